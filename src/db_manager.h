@@ -1,0 +1,95 @@
+// The sheet store: one SQLite connection behind one lock, shared by every command and worker.
+//
+// DbManager is the application's only shared state. Its `connection` is a reference-counted
+// handle; the managed state holds one and every worker holds a clone, so all share the same
+// mutex, and a connection put in place inside the mutex is the one every holder uses from its
+// next lock on.
+//
+// Thread-safety: the handle may be copied and used from any thread. The connection inside is
+// opened without SQLite's own mutex and is touched only by code that holds the store's lock,
+// that is, inside a body passed to with_store.
+#ifndef ORVEL_DB_MANAGER_H_
+#define ORVEL_DB_MANAGER_H_
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "invoke/result.h"
+#include "thread_annotations.h"
+
+namespace orvel {
+
+// The lock's text once it is broken.
+inline constexpr const char kPoisonedLockText[] = "poisoned lock: another task failed inside";
+
+// The store's mutex and the connection it guards.
+struct StoreConnection {
+  std::mutex mu;
+  sqlite3* db GUARDED_BY(mu) = nullptr;
+  // Set when a unit of work ended by an exception while it held the lock; never cleared.
+  bool broken GUARDED_BY(mu) = false;
+
+  StoreConnection() = default;
+  StoreConnection(const StoreConnection&) = delete;
+  StoreConnection& operator=(const StoreConnection&) = delete;
+  ~StoreConnection() { sqlite3_close_v2(db); }
+};
+
+using ConnectionHandle = std::shared_ptr<StoreConnection>;
+
+struct DbManager {
+  ConnectionHandle connection;
+};
+
+// The connection as a unit of work sees it while it holds the lock. A body may put another
+// connection in `db`; it becomes the store when the body returns successfully.
+struct LockedStore {
+  sqlite3* db;
+};
+
+// Opens a database with the store's settings: read-write, created when missing, URI file names,
+// no per-connection mutex, extended result codes, a 5,000 ms busy timeout. `path` ":memory:"
+// gives a new private in-memory database. Fails with SQLite's message, followed by ": " and the
+// path for a file; a path holding a NUL fails without reaching SQLite.
+Result<sqlite3*> open_store_database(std::string_view path);
+
+// The store as start-up makes it: a new, empty in-memory database.
+Result<DbManager> create_db_manager();
+
+// Runs `body(LockedStore&)` while holding the store's lock and returns what it returns (a
+// Result). When the lock is broken nothing runs and the answer is `lock_failure`. An exception
+// that escapes the body breaks the lock for the rest of the run, and is answered as its text.
+template <typename Body>
+auto with_store(const ConnectionHandle& handle, Body&& body,
+                std::string_view lock_failure = kPoisonedLockText)
+    -> decltype(body(std::declval<LockedStore&>())) {
+  std::lock_guard<std::mutex> guard(handle->mu);
+  if (handle->broken) return error(std::string(lock_failure));
+  LockedStore locked{handle->db};
+  try {
+    auto result = body(locked);
+    handle->db = locked.db;
+    return result;
+  } catch (const std::exception& e) {
+    handle->broken = true;
+    return error(e.what());
+  } catch (...) {
+    handle->broken = true;
+    return error("a unit of work failed while it held the store's lock");
+  }
+}
+
+// Copies the whole store into the database at `file` and continues on it.
+Status invoke_to_file_base(const DbManager& manager, const std::string& file);
+// Copies the whole store into a new in-memory database and continues there.
+Status invoke_to_memory_base(const DbManager& manager);
+
+}  // namespace orvel
+
+#endif  // ORVEL_DB_MANAGER_H_

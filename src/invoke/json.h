@@ -1,0 +1,41 @@
+// JSON as the command layer reads and writes it.
+//
+// Requests are parsed with every key of an object kept, duplicates included and in the order
+// sent, so that argument decoding can tell a duplicated field from a single one. Answers are
+// written compactly, with doubles in the shortest form that reads back as the same value (the
+// style "1.0", "2.5", "1e20") and NaN and the infinities as null. All functions are pure and
+// thread-safe.
+#ifndef ORVEL_INVOKE_JSON_H_
+#define ORVEL_INVOKE_JSON_H_
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke/result.h"
+
+namespace orvel {
+
+using Json = nlohmann::ordered_json;
+
+// Parses one JSON text. Objects keep duplicate keys in order. Fails with the parser's message.
+Result<Json> parse_json(std::string_view text);
+
+// The value of `key` in `object`: the last occurrence when the key repeats, as a JSON reader that
+// builds a map would keep it. nullptr when `object` is not an object or lacks the key.
+const Json* find_key(const Json& object, std::string_view key);
+
+// Writes `value` compactly. Strings that are not valid UTF-8 have each bad sequence replaced by
+// U+FFFD; doubles are written by format_double, non-finite ones as null.
+std::string write_json(const Json& value);
+void append_json(const Json& value, std::string& out);
+void append_json_string(std::string_view text, std::string& out);
+
+// The shortest decimal text that reads back as `d`: "1.0", "0.001", "1.5e300", "1e20", "-0.0";
+// "NaN", "inf" and "-inf" for the non-finite values.
+std::string format_double(double d);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_JSON_H_

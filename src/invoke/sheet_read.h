@@ -1,0 +1,47 @@
+// Reading a sheet: its live row count and data columns, and one page of its rows.
+//
+// Both bodies take the store's lock for their whole run and never change the database.
+#ifndef ORVEL_INVOKE_SHEET_READ_H_
+#define ORVEL_INVOKE_SHEET_READ_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db_manager.h"
+#include "invoke/args.h"
+#include "invoke/json.h"
+
+namespace orvel {
+
+struct SheetInfoResult {
+  std::int64_t total;
+  std::vector<std::string> columns;
+};
+
+struct SheetSelectResult {
+  std::int64_t total;
+  std::vector<std::vector<std::string>> data;
+  std::vector<std::int64_t> ids;
+  std::vector<double> ordinals;
+};
+
+struct SelectArgs {
+  std::string table;
+  std::vector<std::string> columns;
+  std::uint64_t offset;
+  std::uint64_t limit;
+  OrderEntries order;
+  std::vector<Filter> filters;
+};
+
+Result<SheetInfoResult> invoke_info(const DbManager& manager, const std::string& table);
+Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectArgs& args);
+
+// The answers as the page receives them, keys in their fixed order.
+Json to_json(const SheetInfoResult& r);
+Json to_json(const SheetSelectResult& r);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_SHEET_READ_H_

@@ -1,0 +1,125 @@
+#include "invoke/sql_text.h"
+
+namespace orvel {
+
+std::string quote_ident(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out.push_back('"');
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string error_text(sqlite3* db, int rc) {
+  if (db != nullptr && sqlite3_errcode(db) == rc) return sqlite3_errmsg(db);
+  const char* s = sqlite3_errstr(rc);
+  return s ? s : "unknown error";
+}
+
+Result<Stmt> prepare_single(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  if (rc != SQLITE_OK) {
+    int offset = sqlite3_error_offset(db);
+    if ((rc & 0xFF) == SQLITE_ERROR && offset >= 0) {
+      return error(std::string(sqlite3_errmsg(db)) + " in " + std::string(sql) + " at offset " +
+                   std::to_string(offset));
+    }
+    return error(error_text(db, rc));
+  }
+  Stmt stmt(raw);
+  std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+  if (used < sql.size()) {
+    auto rest = prepare_single(db, sql.substr(used));
+    if (!rest) return std::move(rest).take_error();
+    if (rest.value() != nullptr) return error("Multiple statements provided");
+  }
+  return stmt;
+}
+
+Status check_no_parameters(sqlite3_stmt* stmt) {
+  int needed = stmt ? sqlite3_bind_parameter_count(stmt) : 0;
+  if (needed != 0) {
+    return error("Wrong number of parameters passed to query. Got 0, needed " +
+                 std::to_string(needed));
+  }
+  return ok_status();
+}
+
+Result<int> step(sqlite3* db, sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return rc;
+  return error(error_text(db, rc));
+}
+
+Status execute(sqlite3* db, std::string_view sql) {
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return p;
+  auto rc = step(db, stmt->get());
+  if (!rc) return std::move(rc).take_error();
+  if (rc.value() == SQLITE_ROW)
+    return error("Execute returned results - did you mean to call query?");
+  return ok_status();
+}
+
+Status execute_batch(sqlite3* db, std::string_view sql) {
+  while (!sql.empty()) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    if (rc != SQLITE_OK) {
+      int offset = sqlite3_error_offset(db);
+      if ((rc & 0xFF) == SQLITE_ERROR && offset >= 0) {
+        return error(std::string(sqlite3_errmsg(db)) + " in " + std::string(sql) + " at offset " +
+                     std::to_string(offset));
+      }
+      return error(error_text(db, rc));
+    }
+    Stmt stmt(raw);
+    if (stmt) {
+      int s;
+      do {
+        s = sqlite3_step(stmt.get());
+      } while (s == SQLITE_ROW);
+      if (s != SQLITE_DONE) return error(error_text(db, s));
+    }
+    std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+    sql.remove_prefix(used);
+  }
+  return ok_status();
+}
+
+const char* value_kind_name(int sqlite_type) {
+  switch (sqlite_type) {
+    case SQLITE_NULL:
+      return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    default:
+      return "Blob";
+  }
+}
+
+Error invalid_column_type(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_column_name(stmt, index);
+  return error(std::string("Invalid column type ") +
+               value_kind_name(sqlite3_column_type(stmt, index)) +
+               " at index: " + std::to_string(index) + ", name: " + (name ? name : ""));
+}
+
+Result<std::int64_t> column_int64(sqlite3_stmt* stmt, int index) {
+  if (sqlite3_column_type(stmt, index) != SQLITE_INTEGER) return invalid_column_type(stmt, index);
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt, index));
+}
+
+}  // namespace orvel
