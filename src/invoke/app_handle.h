@@ -26,6 +26,18 @@ struct AppHandle {
   void send(const std::string& event, const Json& payload) const {
     if (emit) emit(event, payload);
   }
+
+  // Tells the pages that a worker failed. `kind` is "open", "create" or "export"; `file` is
+  // null for a blank sheet.
+  void send_worker_error(const std::string& kind, const std::string& table, const Json& file,
+                         const std::string& message) const {
+    Json payload = Json::object();
+    payload["kind"] = kind;
+    payload["table"] = table;
+    payload["file"] = file;
+    payload["message"] = message;
+    send(kEventError, payload);
+  }
 };
 
 }  // namespace orvel

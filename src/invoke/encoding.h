@@ -1,0 +1,29 @@
+// Text encodings as the WHATWG Encoding Standard defines them: decoding on import, encoding on
+// export. Pure functions over byte strings; thread-safe. Text inside the core is UTF-8.
+#ifndef ORVEL_INVOKE_ENCODING_H_
+#define ORVEL_INVOKE_ENCODING_H_
+
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+enum class TextEncoding { kUtf8, kUtf16Le, kUtf16Be, kShiftJis, kEucJp };
+
+// The standard's decoder for `enc` over `bytes`, appended to `out` as UTF-8. Every malformed
+// sequence becomes U+FFFD, as the standard's error mode "replacement" has it. No byte-order mark
+// is looked at or removed.
+void decode_append(std::string_view bytes, TextEncoding enc, std::string& out);
+
+// The standard's "decode" algorithm with `fallback`: a leading UTF-8, UTF-16LE or UTF-16BE
+// byte-order mark selects its own encoding and is removed; otherwise `fallback` decodes.
+void decode_sniffing_bom(std::string_view bytes, TextEncoding fallback, std::string& out);
+
+// Encodes UTF-8 `text` in `enc` (kUtf8, kShiftJis or kEucJp), appended to `out`. UTF-8 is
+// written as it is. A character the legacy encoding can't represent is written as "&#" + its
+// decimal code point + ";".
+void encode_append(std::string_view text, TextEncoding enc, std::string& out);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_ENCODING_H_
