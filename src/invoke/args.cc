@@ -113,7 +113,13 @@ Result<std::uint64_t> decode_unsigned(const Json& v, std::uint64_t max, std::str
     if (n > max) return invalid_value(v, expected);
     return n;
   }
-  if (v.is_number_integer()) return invalid_value(v, expected);  // negative
+  if (v.is_number_integer()) {
+    // Parsed JSON gives signed integers for negative numbers only; a value built in code may be
+    // signed and still in range.
+    std::int64_t n = v.get<std::int64_t>();
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= max) return static_cast<std::uint64_t>(n);
+    return invalid_value(v, expected);
+  }
   return invalid_type(v, expected);
 }
 
