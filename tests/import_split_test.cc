@@ -129,14 +129,14 @@ TEST(ImportValues, Dates) {
 }
 
 TEST(ImportEncoding, Utf8Validity) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("abc \xE6\x9D\xB1\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(is_utf8_sample(""));
+  EXPECT_TRUE(is_utf8_sample("abc \xE6\x9D\xB1\xF0\x9F\x98\x80"));
   for (const char* bad : {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                           "\xF5\x80\x80\x80", "\xE6\x9D", "\xE6\x41\xB1"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    EXPECT_FALSE(is_utf8_sample(bad)) << bad;
   }
-  EXPECT_TRUE(is_valid_utf8("a\xE6\x9D", /*cut_end=*/true));
-  EXPECT_FALSE(is_valid_utf8("a\xE6\x41", /*cut_end=*/true));
+  EXPECT_TRUE(is_utf8_sample("a\xE6\x9D", /*cut_end=*/true));
+  EXPECT_FALSE(is_utf8_sample("a\xE6\x41", /*cut_end=*/true));
 }
 
 TEST(ImportEncoding, ByteOrderMarks) {

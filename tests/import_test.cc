@@ -269,8 +269,8 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
       {"euc-jp after ascii", "id,name\n1,\xC6\xFC\xCB\xDC", {{"id", "name"}, {"1", "日本"}}, true},
       // Once decided, a later line in another encoding shows U+FFFD.
       {"utf-8 then shift_jis",
-       "\xE6\x9D\xB1\n\x93\xFA",
-       {{"東", ""}, {"\xEF\xBF\xBD\xEF\xBF\xBD", ""}},
+       "\xE6\x9D\xB1,1\n\x93\xFA,2",
+       {{"東", "1"}, {"\xEF\xBF\xBD\xEF\xBF\xBD", "2"}},
        true},
   };
   const bool built = decoders_built();

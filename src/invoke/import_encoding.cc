@@ -15,7 +15,7 @@ std::size_t count_replacements(std::string_view text) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes, bool cut_end) {
+bool is_utf8_sample(std::string_view bytes, bool cut_end) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
@@ -58,7 +58,7 @@ std::optional<ByteOrderMark> leading_bom(std::string_view line) {
 
 TextEncoding encoding_from_sample(std::string_view line) {
   const std::string_view sample = line.substr(0, kEncodingSampleBytes);
-  if (is_valid_utf8(sample, line.size() > sample.size())) return TextEncoding::kUtf8;
+  if (is_utf8_sample(sample, line.size() > sample.size())) return TextEncoding::kUtf8;
   std::string euc, sjis;
   decode_append(sample, TextEncoding::kEucJp, euc);
   decode_append(sample, TextEncoding::kShiftJis, sjis);

@@ -13,10 +13,10 @@ namespace orvel {
 // Bytes the encoding test looks at, at most.
 inline constexpr std::size_t kEncodingSampleBytes = 2048;
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF). With `cut_end`, a sequence that is well-formed so far but cut short by the end
+// Whether the sample `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points
+// past U+10FFFF). With `cut_end`, a sequence that is well-formed so far but cut short by the end
 // counts as well-formed.
-bool is_valid_utf8(std::string_view bytes, bool cut_end = false);
+bool is_utf8_sample(std::string_view bytes, bool cut_end = false);
 
 // The byte-order mark at the start of the file's first line: the encoding it names and its
 // length, or nothing.
