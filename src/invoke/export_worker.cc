@@ -1,8 +1,199 @@
+// The export worker: one sheet, or one page of it, written to a CSV file.
+//
+// The file is created and given its byte-order mark before the store's lock is taken; from then
+// on the lock is held without a break until emit-finish has gone out, so the whole selection
+// comes from one unchanging state of the store. Rows are written while the statement steps,
+// through a buffer of fixed size, so memory does not grow with the sheet.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "invoke/csv_writer.h"
 #include "invoke/jobs.h"
+#include "invoke/select_sql.h"
+#include "invoke/sql_text.h"
 
 namespace orvel {
+namespace {
 
-// Not built yet: the worker ends at once and sends nothing.
-void export_csv_file(ExportJob) {}
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+std::string os_error_text(int err) { return std::generic_category().message(err); }
+
+// The file being written: its descriptor and the bytes not yet handed to it.
+struct OutFile {
+  int fd = -1;
+  std::string pending;
+
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  Status flush() {
+    std::string_view rest = pending;
+    while (!rest.empty()) {
+      ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return error(os_error_text(errno));
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    pending.clear();
+    return ok_status();
+  }
+};
+
+Status open_output(const std::string& filename, OutFile& out) {
+  if (filename.find('\0') != filename.npos) return error(os_error_text(EINVAL));
+  do {
+    out.fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (out.fd < 0 && errno == EINTR);
+  if (out.fd < 0) return error(os_error_text(errno));
+  return ok_status();
+}
+
+bool equal_ascii_case(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// The statement that yields the rows, and where in its result each requested column stands
+// (-1: no such column).
+struct RowSource {
+  Stmt stmt;
+  std::vector<int> fields;
+};
+
+// Without a sort or filters: the live rows in display order, every column of the table, the
+// requested ones found by name as the reads of a page find theirs.
+Result<RowSource> display_order_rows(sqlite3* db, const ExportJob& job, bool all) {
+  std::string sql = "SELECT * FROM " + quote_ident(job.table) +
+                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+  if (!all && job.limit != 0) {
+    sql += " LIMIT " + std::to_string(job.limit) + " OFFSET " + std::to_string(job.offset);
+  }
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
+  RowSource src{std::move(stmt).value(), {}};
+  int count = sqlite3_column_count(src.stmt.get());
+  for (const auto& name : job.columns) {
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i) {
+      const char* c = sqlite3_column_name(src.stmt.get(), i);
+      if (c != nullptr && equal_ascii_case(c, name)) found = i;
+    }
+    src.fields.push_back(found);
+  }
+  return src;
+}
+
+// With a sort or filters: the page statement of a sheet read, checked as a read checks it, so
+// the file holds exactly the rows that read would answer.
+Result<RowSource> page_rows(sqlite3* db, const ExportJob& job, bool all) {
+  OrderEntries order = job.order.value_or(OrderEntries{});
+  const std::vector<Filter> filters = job.filters.value_or(std::vector<Filter>{});
+  auto names = sheet_column_names(db, job.table);
+  if (!names) return std::move(names).take_error();
+  if (auto s = check_select_items(*names, job.columns, order, filters); !s) {
+    return std::move(s).take_error();
+  }
+  // A read without a sort keeps only the first key of the display order; the file keeps the
+  // whole order, ties by id, as an export without filters does.
+  if (order.empty()) order = {{"ordinal", "asc"}, {"id", "asc"}};
+  // The page statement needs at least one column; "id" stands in and is never written.
+  const std::vector<std::string> id_only{"id"};
+  const auto& columns = job.columns.empty() ? id_only : job.columns;
+  std::string sql =
+      page_statement(job.table, columns, order, filters, all ? 0 : job.limit, job.offset);
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
+  RowSource src{std::move(stmt).value(), {}};
+  for (std::size_t i = 0; i < job.columns.size(); ++i)
+    src.fields.push_back(static_cast<int>(i) + 2);
+  return src;
+}
+
+// Steps through the rows and writes them, then sends emit-finish. Runs under the store's lock.
+Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& format, OutFile& out) {
+  const bool all = job.all.value_or(false);
+  auto src = job.order || job.filters ? page_rows(store.db, job, all)
+                                      : display_order_rows(store.db, job, all);
+  if (!src) return std::move(src).take_error();
+  sqlite3_stmt* stmt = src->stmt.get();
+  std::string scratch;
+  for (;;) {
+    auto rc = step(store.db, stmt);
+    if (!rc) return std::move(rc).take_error();
+    if (*rc == SQLITE_DONE) break;
+    for (std::size_t i = 0; i < src->fields.size(); ++i) {
+      int index = src->fields[i];
+      if (index < 0) return error("Invalid column name: " + job.columns[i]);
+      int type = sqlite3_column_type(stmt, index);
+      std::string_view text;
+      if (type == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        text = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+        if (!is_valid_utf8(text)) {
+          return error("Invalid UTF-8 text at index: " + std::to_string(index) +
+                       ", name: " + sqlite3_column_name(stmt, index));
+        }
+      } else if (type != SQLITE_NULL) {
+        return invalid_column_type(stmt, index);
+      }
+      if (i != 0) out.pending.push_back(',');
+      append_field(text, format, out.pending, scratch);
+    }
+    out.pending.append(format.line_end);
+    if (out.pending.size() >= kFlushBytes) {
+      if (auto s = out.flush(); !s) return s;
+    }
+  }
+  if (auto s = out.flush(); !s) return s;
+  // A page that can't be told leaves nothing to undo: the file is complete.
+  try {
+    job.app.send(kEventFinish, Json(nullptr));
+  } catch (...) {
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+void export_csv_file(ExportJob job) {
+  auto fail = [&job](const std::string& message) {
+    job.app.send_worker_error("export", job.table, job.filename, message);
+  };
+  OutFile out;
+  if (auto s = open_output(job.filename, out); !s) return fail(s.error());
+  CsvFormat format;
+  format.encoding = export_encoding(job.encoding);
+  format.line_end = export_line_end(job.line_ending);
+  format.quote_all = job.quote_all.value_or(true);
+  format.escape_newline = job.escape_newline.value_or(false);
+  if (wants_byte_order_mark(job.encoding, job.bom)) {
+    out.pending = kUtf8Bom;
+    if (auto s = out.flush(); !s) return fail(s.error());
+  }
+  out.pending.reserve(kFlushBytes + (kFlushBytes >> 2));
+  auto done = with_store(job.connection,
+                         [&](LockedStore& store) { return write_rows(store, job, format, out); });
+  if (!done) fail(done.error());
+}
 
 }  // namespace orvel
