@@ -36,15 +36,18 @@ struct OutFile {
     if (fd >= 0) ::close(fd);
   }
 
+  // Hands every pending byte to the file; on a failure the bytes not written stay pending.
   Status flush() {
-    std::string_view rest = pending;
-    while (!rest.empty()) {
-      ssize_t n = ::write(fd, rest.data(), rest.size());
+    std::size_t done = 0;
+    while (done < pending.size()) {
+      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return error(os_error_text(errno));
+        int err = errno;
+        pending.erase(0, done);
+        return error(os_error_text(err));
       }
-      rest.remove_prefix(static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
     }
     pending.clear();
     return ok_status();
@@ -156,8 +159,8 @@ Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& for
       } else if (type != SQLITE_NULL) {
         return invalid_column_type(stmt, index);
       }
-      if (i != 0) out.pending.push_back(',');
       append_field(text, format, out.pending, scratch);
+      if (i + 1 != src->fields.size()) out.pending.push_back(',');
     }
     out.pending.append(format.line_end);
     if (out.pending.size() >= kFlushBytes) {
@@ -191,8 +194,12 @@ void export_csv_file(ExportJob job) {
     if (auto s = out.flush(); !s) return fail(s.error());
   }
   out.pending.reserve(kFlushBytes + (kFlushBytes >> 2));
-  auto done = with_store(job.connection,
-                         [&](LockedStore& store) { return write_rows(store, job, format, out); });
+  auto done = with_store(job.connection, [&](LockedStore& store) {
+    Status s = write_rows(store, job, format, out);
+    // What was written before a failure stays in the file, as if nothing had been buffered.
+    if (!s) (void)out.flush();
+    return s;
+  });
   if (!done) fail(done.error());
 }
 
