@@ -96,25 +96,5 @@ TEST(ExportCsvWriter, FieldsQuoteWhatNeedsItAndDoubleInnerQuotes) {
   }
 }
 
-TEST(ExportCsvWriter, Utf8Validity) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"plain ascii, long enough for the wide path", true},
-      {"日本語 and 😀", true},
-      {"\xF4\x8F\xBF\xBF", true},
-      {"\xC0\x80", false},          // overlong NUL
-      {"\xE0\x80\xAF", false},      // overlong slash
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
-      {"abcdefgh\xE6\x97", false},  // cut short at the end
-      {"\x80", false},              // stray continuation
-      {"abcdefghijklmnop\xFF", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-}
-
 }  // namespace
 }  // namespace orvel

@@ -43,9 +43,6 @@ std::string_view export_line_end(const std::optional<std::string>& line_ending);
 void append_field(std::string_view text, const CsvFormat& format, std::string& out,
                   std::string& scratch);
 
-// Whether `s` is well-formed UTF-8 (no surrogates, no overlong forms, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view s);
-
 }  // namespace orvel
 
 #endif  // ORVEL_INVOKE_CSV_WRITER_H_

@@ -63,17 +63,6 @@ Status open_output(const std::string& filename, OutFile& out) {
   return ok_status();
 }
 
-bool equal_ascii_case(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 // The statement that yields the rows, and where in its result each requested column stands
 // (-1: no such column).
 struct RowSource {
@@ -93,14 +82,8 @@ Result<RowSource> display_order_rows(sqlite3* db, const ExportJob& job, bool all
   if (!stmt) return std::move(stmt).take_error();
   if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
   RowSource src{std::move(stmt).value(), {}};
-  int count = sqlite3_column_count(src.stmt.get());
   for (const auto& name : job.columns) {
-    int found = -1;
-    for (int i = 0; i < count && found < 0; ++i) {
-      const char* c = sqlite3_column_name(src.stmt.get(), i);
-      if (c != nullptr && equal_ascii_case(c, name)) found = i;
-    }
-    src.fields.push_back(found);
+    src.fields.push_back(result_column_index(src.stmt.get(), name));
   }
   return src;
 }
@@ -147,19 +130,9 @@ Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& for
     for (std::size_t i = 0; i < src->fields.size(); ++i) {
       int index = src->fields[i];
       if (index < 0) return error("Invalid column name: " + job.columns[i]);
-      int type = sqlite3_column_type(stmt, index);
-      std::string_view text;
-      if (type == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        text = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
-        if (!is_valid_utf8(text)) {
-          return error("Invalid UTF-8 text at index: " + std::to_string(index) +
-                       ", name: " + sqlite3_column_name(stmt, index));
-        }
-      } else if (type != SQLITE_NULL) {
-        return invalid_column_type(stmt, index);
-      }
-      append_field(text, format, out.pending, scratch);
+      auto text = cell_text(stmt, index);
+      if (!text) return std::move(text).take_error();
+      append_field(*text, format, out.pending, scratch);
       if (i + 1 != src->fields.size()) out.pending.push_back(',');
     }
     out.pending.append(format.line_end);
