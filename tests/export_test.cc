@@ -382,12 +382,139 @@ TEST(Export, ReadsBackFieldForFieldInEveryEncodingLineEndAndQuoting) {
                              {"encoding", e.name},
                              {"lineEnding", line_end},
                              {"quoteAll", quote_all}});
+        const std::string what =
+            std::string(e.name) + " " + line_end + " quoteAll " + (quote_all ? "on" : "off");
         std::string text;
         decode_sniffing_bom(o.bytes, e.enc, text);
-        EXPECT_EQ(read_rfc4180(text), cells)
-            << e.name << " " << line_end << " quoteAll " << quote_all;
+        EXPECT_EQ(read_rfc4180(text), cells) << what;
+
+        // And through this program's own import, which detects the encoding itself.
+        const std::string copy = dir.file("copy.csv");
+        std::filesystem::copy_file(dir.file("out.csv"), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        Json table = core.ok("invoke_open", Json{{"file", copy}}.dump());
+        ASSERT_TRUE(table.is_string());
+        ASSERT_TRUE(core.log.wait_for("emit-open", &table)) << what;
+        Json page = core.ok("invoke_select", Json{{"table", table},
+                                                  {"columns", {"col_1", "col_2", "col_3", "col_4"}},
+                                                  {"offset", 0},
+                                                  {"limit", 0},
+                                                  {"order", Json::object()},
+                                                  {"filters", Json::array()}}
+                                                 .dump());
+        EXPECT_EQ(page["data"], Json(cells)) << what;
       }
     }
+  }
+}
+
+TEST(Export, LegacyEncodingsWriteCharacterReferences) {
+  TempDir dir;
+  Core core;
+  make_sheet(core, "Tsjis", 2, {{1, {"\xF0\x9F\x98\x80", "\xE3\x81\x82\"\xC2\xA5"}}});
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+  } cases[] = {
+      // あ, the quotes and the yen sign through the encoder; the emoji as a reference.
+      {"Shift-JIS", "\"&#128512;\",\"\x82\xA0\"\"\x5C\"\r\n"},
+      {"EUC-JP", "\"&#128512;\",\"\xA4\xA2\"\"\x5C\"\r\n"},
+      {"shift-jis", "\"\xF0\x9F\x98\x80\",\"\xE3\x81\x82\"\"\xC2\xA5\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto o = run_export(core, dir,
+                        {{"table", "Tsjis"},
+                         {"columns", {"col_1", "col_2"}},
+                         {"encoding", c.encoding},
+                         {"bom", true}});
+    EXPECT_TRUE(finished(o)) << c.encoding;
+    EXPECT_EQ(o.bytes, c.bytes) << c.encoding;
+  }
+}
+
+TEST(Export, OrderAndFiltersSelectWhatThePageShows) {
+  TempDir dir;
+  Core core;
+  make_sheet(core, "Tof", 2,
+             {{1, {"a", "3"}},
+              {2, {"b", "10"}},
+              {3, {"c", "7"}, true},
+              {4, {"d", "7"}},
+              {5, {"e", "1"}},
+              {5, {"f", "2"}}});
+  run_sql(core, "UPDATE Tof SET col_2_real = CAST(col_2 AS REAL)");
+  const Json sorted = {{"col_2_real", "desc"}};
+  const Json over_two =
+      Json::array({{{"column", "col_2_real"}, {"operator", ">"}, {"value", "2"}}});
+  auto page_of = [&](const Json& order, const Json& filters, int limit, int offset) {
+    Json page = core.ok("invoke_select", Json{{"table", "Tof"},
+                                              {"columns", {"col_1"}},
+                                              {"offset", offset},
+                                              {"limit", limit},
+                                              {"order", order},
+                                              {"filters", filters}}
+                                             .dump());
+    std::string csv;
+    for (const auto& row : page["data"]) csv += row[0].get<std::string>() + "\n";
+    return csv;
+  };
+  struct Case {
+    Json order;
+    Json filters;
+    int limit;
+    int offset;
+    std::string bytes;
+  } cases[] = {
+      {sorted, over_two, 2, 1, "d\na\n"},
+      {sorted, nullptr, 0, 4, "b\nd\na\nf\ne\n"},
+      {nullptr, over_two, 0, 0, "a\nb\nd\n"},
+      // Given but empty: the display order, ties by id.
+      {Json::object(), Json::array(), 2, 3, "e\nf\n"},
+  };
+  for (const auto& c : cases) {
+    Json args = {{"table", "Tof"},     {"columns", {"col_1"}}, {"limit", c.limit},
+                 {"offset", c.offset}, {"bom", false},         {"quoteAll", false},
+                 {"lineEnding", "\\n"}};
+    if (!c.order.is_null()) args["order"] = c.order;
+    if (!c.filters.is_null()) args["filters"] = c.filters;
+    auto o = run_export(core, dir, args);
+    EXPECT_TRUE(finished(o)) << args.dump();
+    EXPECT_EQ(o.bytes, c.bytes) << args.dump();
+    if (!c.order.empty() || !c.filters.empty()) {
+      EXPECT_EQ(o.bytes,
+                page_of(c.order.is_null() ? Json::object() : c.order,
+                        c.filters.is_null() ? Json::array() : c.filters, c.limit, c.offset));
+    }
+  }
+  // With every row and no columns, each row is its line end.
+  auto o = run_export(core, dir,
+                      {{"table", "Tof"},
+                       {"columns", Json::array()},
+                       {"all", true},
+                       {"filters", over_two},
+                       {"bom", false}});
+  EXPECT_TRUE(finished(o));
+  EXPECT_EQ(o.bytes, "\r\n\r\n\r\n");
+
+  // Refused exactly as the page read refuses them, and reported as a failed export.
+  const Json refused[] = {
+      {{"order", {{"col_2_real", "ASC"}}}},
+      {{"filters", {{{"column", "col_1"}, {"operator", "!="}, {"value", "'a'"}}}}},
+      {{"filters", {{{"column", "col_1"}, {"operator", "="}, {"value", "a"}}}}},
+      {{"filters", {{{"column", "nope"}, {"operator", "="}, {"value", "'a'"}}}}},
+      {{"columns", {"col_9"}}, {"order", Json::object()}},
+  };
+  for (const auto& r : refused) {
+    Json select = {{"table", "Tof"}, {"columns", {"col_1"}},    {"offset", 0},
+                   {"limit", 0},     {"order", Json::object()}, {"filters", Json::array()}};
+    Json args = {{"table", "Tof"}, {"columns", {"col_1"}}};
+    for (const auto& [k, v] : r.items()) select[k] = args[k] = v;
+    const std::string text = core.err("invoke_select", select.dump());
+    auto failed = run_export(core, dir, args);
+    ASSERT_EQ(failed.events.size(), 1u) << r.dump();
+    EXPECT_EQ(failed.events[0].name, "emit-error");
+    EXPECT_EQ(failed.events[0].payload["message"], text) << r.dump();
+    EXPECT_EQ(failed.bytes, "\xEF\xBB\xBF");
   }
 }
 
