@@ -73,8 +73,11 @@ struct RowSource {
 // Without a sort or filters: the live rows in display order, every column of the table, the
 // requested ones found by name as the reads of a page find theirs.
 Result<RowSource> display_order_rows(sqlite3* db, const ExportJob& job, bool all) {
+  // The unary plus keeps SQLite from answering the WHERE through the deleted_at index, which
+  // would sort every live row in a temporary tree before the first one comes out; walking the
+  // ordinal index yields the rows already in display order, one at a time.
   std::string sql = "SELECT * FROM " + quote_ident(job.table) +
-                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
   if (!all && job.limit != 0) {
     sql += " LIMIT " + std::to_string(job.limit) + " OFFSET " + std::to_string(job.offset);
   }
