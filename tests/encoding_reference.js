@@ -3,18 +3,19 @@
 // implementation in text-encoding@0.7.0 (its TextDecoder and its TextEncoder with
 // NONSTANDARD_allowLegacyEncoding). Node's own TextDecoder follows ICU and is no reference.
 //
-//   node encoding_reference.js <text-encoding package dir> <out file>
+//   node encoding_reference.js <text-encoding package dir> <out dir>
 //
-// One vector per line: "decode" or "encode", the encoding, the input and the expected output,
-// both in hex ("-" when empty). Decoder outputs are UTF-8; encoder inputs are UTF-8.
+// One file per direction and encoding, "decode_utf8.txt" and the like, so that each test reads
+// only its own. One vector per line: the input and the expected output, both in hex ("-" when
+// empty). Decoder outputs are UTF-8; encoder inputs are UTF-8.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const Module = require('module');
 
-const [pkgDir, outPath] = process.argv.slice(2);
-if (!pkgDir || !outPath) {
-  console.error('usage: encoding_reference.js <text-encoding dir> <out file>');
+const [pkgDir, outDir] = process.argv.slice(2);
+if (!pkgDir || !outDir) {
+  console.error('usage: encoding_reference.js <text-encoding dir> <out dir>');
   process.exit(2);
 }
 
@@ -59,7 +60,10 @@ function loadReference(dir) {
 
 const ref = loadReference(pkgDir);
 const hex = (bytes) => (bytes.length ? Buffer.from(bytes).toString('hex') : '-');
-const lines = [];
+const files = {};
+function add(group, input, output) {
+  (files[group] = files[group] || []).push(`${hex(input)} ${hex(output)}`);
+}
 
 // A fixed-seed generator, so that every build writes the same vectors.
 let seed = 0x2545F491;
@@ -83,7 +87,7 @@ const DECODERS = {
 function addDecode(label, bytes) {
   // ignoreBOM: the decoders themselves never remove a byte-order mark.
   const text = new ref.TextDecoder(label, {ignoreBOM: true}).decode(Uint8Array.from(bytes));
-  lines.push(`decode ${DECODERS[label]} ${hex(bytes)} ${hex(Buffer.from(text, 'utf8'))}`);
+  add(`decode_${DECODERS[label]}`, bytes, Buffer.from(text, 'utf8'));
 }
 
 // Bytes around every boundary the decoders test.
@@ -172,7 +176,7 @@ function encodeOne(label, cp) {
 function addEncode(label, cps) {
   const input = Buffer.from(String.fromCodePoint(...cps), 'utf8');
   const output = cps.flatMap((cp) => encodeOne(label, cp));
-  lines.push(`encode ${ENCODERS[label]} ${hex(input)} ${hex(output)}`);
+  add(`encode_${ENCODERS[label]}`, input, output);
 }
 const ABOVE = [0x10000, 0x1F600, 0x20000, 0x20B9F, 0x2A6D6, 0xE0001, 0xFFFFD, 0x10FFFF];
 for (let n = 0; n < 64; n++) ABOVE.push(0x10000 + random(0x100000));
@@ -195,6 +199,9 @@ for (const label of Object.keys(ENCODERS)) {
   }
 }
 
-fs.mkdirSync(path.dirname(outPath), {recursive: true});
-fs.writeFileSync(outPath + '.tmp', lines.join('\n') + '\n');
-fs.renameSync(outPath + '.tmp', outPath);
+fs.mkdirSync(outDir, {recursive: true});
+for (const [group, lines] of Object.entries(files)) {
+  const file = path.join(outDir, group + '.txt');
+  fs.writeFileSync(file + '.tmp', lines.join('\n') + '\n');
+  fs.renameSync(file + '.tmp', file);
+}

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +18,13 @@ struct Vector {
   std::string expected;
 };
 
+int hex_digit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
 std::string from_hex(const std::string& hex) {
   std::string out;
   if (hex == "-") return out;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    out.push_back(static_cast<char>(hex_digit(hex[i]) << 4 | hex_digit(hex[i + 1])));
   }
   return out;
 }
@@ -39,21 +39,12 @@ std::string to_hex(const std::string& bytes) {
   return out.empty() ? "-" : out;
 }
 
-// "decode utf8" and the like, to their vectors; read once for all the tests.
-const std::map<std::string, std::vector<Vector>>& vectors() {
-  static const auto* all = [] {
-    auto* groups = new std::map<std::string, std::vector<Vector>>;
-    std::ifstream in(ORVEL_ENCODING_VECTORS);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string op, enc, input, expected;
-      fields >> op >> enc >> input >> expected;
-      (*groups)[op + " " + enc].push_back({from_hex(input), from_hex(expected)});
-    }
-    return groups;
-  }();
-  return *all;
+std::vector<Vector> read_vectors(const std::string& path) {
+  std::vector<Vector> vectors;
+  std::ifstream in(path);
+  std::string input, expected;
+  while (in >> input >> expected) vectors.push_back({from_hex(input), from_hex(expected)});
+  return vectors;
 }
 
 struct Group {
@@ -68,11 +59,12 @@ class ReferenceVectors : public testing::TestWithParam<Group> {};
 
 TEST_P(ReferenceVectors, MatchTheReference) {
   const Group& g = GetParam();
-  auto it = vectors().find(g.key);
-  ASSERT_NE(it, vectors().end()) << "no vectors for " << g.key << " in " << ORVEL_ENCODING_VECTORS;
+  const std::string path = std::string(ORVEL_ENCODING_VECTORS) + "/" + g.key + ".txt";
+  const std::vector<Vector> vectors = read_vectors(path);
+  ASSERT_FALSE(vectors.empty()) << "no vectors in " << path;
   std::size_t failures = 0;
   std::string out;
-  for (const Vector& v : it->second) {
+  for (const Vector& v : vectors) {
     out = "prefix";  // output is appended, never replaced
     if (g.decode) {
       orvel::decode_append(v.input, g.enc, out);
@@ -88,23 +80,19 @@ TEST_P(ReferenceVectors, MatchTheReference) {
                     << ", want " << to_hex(v.expected);
     }
   }
-  EXPECT_EQ(failures, 0u) << "of " << it->second.size() << " vectors";
+  EXPECT_EQ(failures, 0u) << "of " << vectors.size() << " vectors";
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, ReferenceVectors,
-                         testing::Values(Group{"decode utf8", TextEncoding::kUtf8, true},
-                                         Group{"decode utf16le", TextEncoding::kUtf16Le, true},
-                                         Group{"decode utf16be", TextEncoding::kUtf16Be, true},
-                                         Group{"decode shift_jis", TextEncoding::kShiftJis, true},
-                                         Group{"decode euc_jp", TextEncoding::kEucJp, true},
-                                         Group{"encode shift_jis", TextEncoding::kShiftJis, false},
-                                         Group{"encode euc_jp", TextEncoding::kEucJp, false}),
+                         testing::Values(Group{"decode_utf8", TextEncoding::kUtf8, true},
+                                         Group{"decode_utf16le", TextEncoding::kUtf16Le, true},
+                                         Group{"decode_utf16be", TextEncoding::kUtf16Be, true},
+                                         Group{"decode_shift_jis", TextEncoding::kShiftJis, true},
+                                         Group{"decode_euc_jp", TextEncoding::kEucJp, true},
+                                         Group{"encode_shift_jis", TextEncoding::kShiftJis, false},
+                                         Group{"encode_euc_jp", TextEncoding::kEucJp, false}),
                          [](const testing::TestParamInfo<Group>& info) {
-                           std::string name = info.param.key;
-                           for (char& c : name) {
-                             if (c == ' ') c = '_';
-                           }
-                           return name;
+                           return std::string(info.param.key);
                          });
 
 }  // namespace
