@@ -253,7 +253,7 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
                                                       args.filters, args.limit, args.offset));
         if (!stmt) return std::move(stmt).take_error();
 
-        SheetSelectResult out{total.value(), {}, {}, {}};
+        SheetSelectResult out{total.value(), {}, {}, {}, {}, {}, {}};
         // A LIMIT or OFFSET beyond the signed 64-bit range is a REAL to SQLite, which fails
         // the statement when it runs; only the statement itself can answer that.
         const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
