@@ -20,18 +20,25 @@ std::string error_text(sqlite3* db, int rc) {
   return s ? s : "unknown error";
 }
 
+namespace {
+
+// Rules 1 and 2 for a statement that failed to prepare.
+Error prepare_error(sqlite3* db, int rc, std::string_view sql) {
+  int offset = sqlite3_error_offset(db);
+  if ((rc & 0xFF) == SQLITE_ERROR && offset >= 0) {
+    return error(std::string(sqlite3_errmsg(db)) + " in " + std::string(sql) + " at offset " +
+                 std::to_string(offset));
+  }
+  return error(error_text(db, rc));
+}
+
+}  // namespace
+
 Result<Stmt> prepare_single(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-  if (rc != SQLITE_OK) {
-    int offset = sqlite3_error_offset(db);
-    if ((rc & 0xFF) == SQLITE_ERROR && offset >= 0) {
-      return error(std::string(sqlite3_errmsg(db)) + " in " + std::string(sql) + " at offset " +
-                   std::to_string(offset));
-    }
-    return error(error_text(db, rc));
-  }
+  if (rc != SQLITE_OK) return prepare_error(db, rc, sql);
   Stmt stmt(raw);
   std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
   if (used < sql.size()) {
@@ -73,14 +80,7 @@ Status execute_batch(sqlite3* db, std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-    if (rc != SQLITE_OK) {
-      int offset = sqlite3_error_offset(db);
-      if ((rc & 0xFF) == SQLITE_ERROR && offset >= 0) {
-        return error(std::string(sqlite3_errmsg(db)) + " in " + std::string(sql) + " at offset " +
-                     std::to_string(offset));
-      }
-      return error(error_text(db, rc));
-    }
+    if (rc != SQLITE_OK) return prepare_error(db, rc, sql);
     Stmt stmt(raw);
     if (stmt) {
       int s;
