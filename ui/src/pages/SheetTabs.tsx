@@ -1,0 +1,186 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from "react-bootstrap";
+import { invoke, listen } from "../bridge";
+import { quickSave } from "../actions/quick_save";
+import { rememberFileBase, rememberedFileBase } from "../actions/storage_mode";
+import { Icon } from "../components/Icon";
+import { LoadingToasts, type WorkerNotice } from "../components/LoadingToasts";
+import { NewSheetDialog } from "../components/NewSheetDialog";
+import { SheetView } from "../components/SheetView";
+import { StatusBar } from "../components/StatusBar";
+import { baseName, blankSheetName, markLoaded, tabLabel, type SheetEntry } from "../logic/sheets";
+import type { SetStatus, SheetStatus } from "../logic/sheet_status";
+import type { SetFiles, Theme } from "./useStartScreen";
+
+export type SheetTabsProps = {
+  theme: Theme;
+  files: SheetEntry[];
+  setFiles: SetFiles;
+  active: string | null;
+  setActive: (table: string | null) => void;
+};
+
+type WorkerError = { kind?: string; table?: string; file?: string | null; message?: string };
+
+const ERROR_HEADERS: Record<string, string> = {
+  open: "読み込みエラー",
+  create: "作成エラー",
+  export: "エクスポートエラー",
+};
+
+export function SheetTabs({ theme, files, setFiles, active, setActive }: SheetTabsProps) {
+  const [status, setStatusState] = useState<SheetStatus>(() => ({
+    isInFileBase: rememberedFileBase(),
+    selected: [],
+  }));
+  const setStatus: SetStatus = useCallback((update) => setStatusState(update), []);
+  useEffect(() => rememberFileBase(status.isInFileBase), [status.isInFileBase]);
+
+  const [showNew, setShowNew] = useState(false);
+  const [notices, setNotices] = useState<WorkerNotice[]>([]);
+  const nav = useRef<HTMLDivElement>(null);
+
+  // The key and event listeners live as long as the strip and read the list as it is now.
+  const current = useRef({ files, active });
+  current.current = { files, active };
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!e.ctrlKey || e.code !== "KeyS") return;
+      e.preventDefault();
+      const { files, active } = current.current;
+      void quickSave(files.find((f) => f.table === active));
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  useEffect(() => {
+    const el = nav.current;
+    if (!el) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      el.scrollLeft += e.deltaY * 2;
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, []);
+
+  useEffect(() => {
+    let stop: (() => void) | undefined;
+    let gone = false;
+    let seq = 0;
+    listen<WorkerError>("emit-error", (p) => {
+      const kind = p?.kind ?? "open";
+      const table = p?.table ?? "";
+      const header = ERROR_HEADERS[kind] ?? ERROR_HEADERS.open;
+      const entry = current.current.files.find((f) => f.table === table);
+      const name = entry?.name ?? (p?.file ? baseName(p.file) : table);
+      const message = p?.message ?? "";
+      console.error(header, name, message);
+      // A worker that failed will never report its sheet ready; stop waiting for it.
+      if (kind !== "export") setFiles((list) => markLoaded(list, table));
+      setNotices((list) => [...list, { key: ++seq, header, name, message }]);
+    })
+      .then((unlisten) => {
+        if (gone) unlisten();
+        else stop = unlisten;
+      })
+      .catch(() => {});
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, [setFiles]);
+
+  const closeSheet = (table: string) => {
+    invoke("invoke_remove", { table })
+      .then(() => setFiles((list) => list.filter((f) => f.table !== table)))
+      .catch(() => {});
+  };
+
+  const createSheet = (columns: number, rows: number) => {
+    invoke<string>("invoke_create_sheet", { column: columns, record: rows })
+      .then((table) =>
+        setFiles((list) => [...list, { table, name: blankSheetName(columns, rows), status: "loaded" }]),
+      )
+      .catch((e) => console.error("新しいシート作成エラー:", e));
+  };
+
+  const activeEntry = files.find((f) => f.table === active);
+
+  return (
+    <div data-bs-theme={theme}>
+      <div className="sheet-tab-content-area">
+        {activeEntry && (
+          <SheetView
+            key={activeEntry.table}
+            file={activeEntry}
+            setFiles={setFiles}
+            status={status}
+            setStatus={setStatus}
+          />
+        )}
+      </div>
+      <div className="sheet-tab-nav-wrapper">
+        <div className="sheet-tab-controls">
+          <OverlayTrigger placement="top" overlay={<Tooltip>新しいシートを追加</Tooltip>}>
+            <Button variant="link" size="sm" aria-label="新しいシートを追加" onClick={() => setShowNew(true)}>
+              <Icon name="plus" />
+            </Button>
+          </OverlayTrigger>
+          <Dropdown drop="up">
+            <OverlayTrigger placement="top" overlay={<Tooltip>シート切り替え</Tooltip>}>
+              <Dropdown.Toggle variant="link" className="sheet-switcher-toggle" aria-label="シート切り替え">
+                <Icon name="bars" />
+              </Dropdown.Toggle>
+            </OverlayTrigger>
+            <Dropdown.Menu className="sheet-switcher-menu">
+              {files.map((f) => (
+                <Dropdown.Item key={f.table} active={f.table === active} onClick={() => setActive(f.table)}>
+                  {f.name}
+                  {f.table === active && <Icon name="check" className="ms-2" />}
+                </Dropdown.Item>
+              ))}
+            </Dropdown.Menu>
+          </Dropdown>
+        </div>
+        <div className="sheet-tab-nav" ref={nav}>
+          <Nav variant="tabs" activeKey={active ?? undefined}>
+            {files.map((f) => (
+              <Nav.Item key={f.table}>
+                <OverlayTrigger placement="top" overlay={<Tooltip>{f.name}</Tooltip>}>
+                  <Nav.Link eventKey={f.table} onClick={() => setActive(f.table)} data-table={f.table}>
+                    <span className="sheet-tab-name">
+                      {f.status === "loading" && <span className="spinner" />}
+                      <span className="sheet-tab-label">{tabLabel(f.name)}</span>
+                      <span
+                        className="sheet-tab-close"
+                        role="button"
+                        aria-label="close"
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          e.preventDefault();
+                          closeSheet(f.table);
+                        }}
+                      >
+                        <Icon name="xmark" />
+                      </span>
+                    </span>
+                  </Nav.Link>
+                </OverlayTrigger>
+              </Nav.Item>
+            ))}
+          </Nav>
+        </div>
+      </div>
+      <StatusBar status={status} setStatus={setStatus} files={files} setFiles={setFiles} />
+      <NewSheetDialog show={showNew} onHide={() => setShowNew(false)} onCreateSheet={createSheet} />
+      <LoadingToasts
+        files={files}
+        notices={notices}
+        onCloseNotice={(key) => setNotices((list) => list.filter((n) => n.key !== key))}
+      />
+    </div>
+  );
+}
