@@ -26,7 +26,8 @@ add_custom_command(
 if(EXISTS "${CMAKE_SOURCE_DIR}/ui/package.json")
   set(ORVEL_PAGE_DIST "${CMAKE_SOURCE_DIR}/ui/dist")
   file(GLOB_RECURSE ORVEL_PAGE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/ui/src/*" "${CMAKE_SOURCE_DIR}/ui/public/*")
+    "${CMAKE_SOURCE_DIR}/ui/src/*" "${CMAKE_SOURCE_DIR}/ui/public/*"
+    "${CMAKE_SOURCE_DIR}/ui/build-tools/*")
   file(GLOB ORVEL_PAGE_CONFIG CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/ui/index.html" "${CMAKE_SOURCE_DIR}/ui/package.json"
     "${CMAKE_SOURCE_DIR}/ui/package-lock.json" "${CMAKE_SOURCE_DIR}/ui/vite.config.*"
