@@ -138,6 +138,9 @@ void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
 void window_destroyed(GtkWidget*, gpointer user) {
   auto* w = static_cast<ShellWindow*>(user);
   ShellApp* app = w->app;
+  // The content manager may outlive the view; nothing of it may reach this record again.
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
+  g_signal_handlers_disconnect_by_data(w->view, w);
   for (auto it = app->windows.begin(); it != app->windows.end(); ++it) {
     if (it->get() == w) {
       app->windows.erase(it);
