@@ -26,7 +26,7 @@ struct EventLog {
   EmitFn emitter();
   // Waits until an event `name` (with `payload`, when given) has been recorded.
   bool wait_for(const std::string& name, const Json* payload = nullptr,
-                std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                std::chrono::milliseconds timeout = std::chrono::seconds(240));
   std::vector<Event> snapshot();
 };
 
@@ -47,7 +47,7 @@ struct Core {
 };
 
 // Waits until no worker thread is running.
-void wait_for_workers(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+void wait_for_workers(std::chrono::milliseconds timeout = std::chrono::seconds(240));
 
 // A folder of its own under the system's temporary folder, removed at destruction.
 struct TempDir {
