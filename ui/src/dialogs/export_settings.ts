@@ -1,7 +1,7 @@
 // The export dialog's choices and the export they start.
 import { documentDir, invoke, saveDialog, type Args } from "../bridge";
 import type { ColumnSetting } from "../sheet/column_settings";
-import { buildFilters, buildOrder } from "./query_args";
+import { buildFilters, buildOrder } from "../sheet/select_args";
 
 export type ExportEncoding = "UTF-8" | "Shift-JIS" | "EUC-JP";
 

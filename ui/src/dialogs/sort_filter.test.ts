@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ColumnSetting } from "../sheet/column_settings";
 import { applySortFilter, dialogStateOf } from "./sort_filter";
-import { buildOrder } from "./query_args";
+import { buildOrder } from "../sheet/select_args";
 
 const list = (): ColumnSetting[] => [
   { origin: "col_1", name: "A", index: 0, enable: true, width: 150, sorting: { sortOrder: "asc", sortType: "real" }, filters: [{ operator: "=", value: "a" }] },

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ColumnSetting, FilterCondition, SortSetting } from "../sheet/column_settings";
-import { buildFilters, buildOrder, leadingNumber, numberLiteral, textLiteral } from "./query_args";
+import { buildFilters, buildOrder } from "../sheet/select_args";
+import { leadingNumber, numberLiteral, textLiteral } from "../sheet/sql_text";
 
 const col = (n: number, extra: Partial<ColumnSetting> = {}): ColumnSetting => ({
   origin: `col_${n}`,
