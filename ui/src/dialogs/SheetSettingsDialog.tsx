@@ -39,7 +39,8 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
   const namesFromFirstRow = () => {
     if (!handsontable) return;
     const firstRow = handsontable.getDataAtRow(0) ?? [];
-    setWorking((list) => headerRowNames(list, firstRow));
+    const gridOrigins = columns.filter((c) => c.enable).map((c) => c.origin);
+    setWorking((list) => headerRowNames(list, firstRow, gridOrigins));
   };
 
   return (

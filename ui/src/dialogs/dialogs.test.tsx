@@ -133,10 +133,11 @@ describe("sheet settings dialog", () => {
     fireEvent.click(button("適用"));
     const result = onApply.mock.calls[0][0];
     expect(result.table).toBe("sales");
+    // each grid cell names its own column; col_3 is not on the grid yet
     expect(result.columns.map((c: ColumnSetting) => [c.name, c.enable])).toEqual([
       ["A", false],
-      ["id", true],
       ["city", true],
+      ["C", true],
     ]);
     expect(list.map((c) => c.name)).toEqual(["A", "price", "C"]); // only the copy changed
 

@@ -14,14 +14,18 @@ const four = (hidden: number[] = []): ColumnSetting[] =>
   }));
 
 describe("names from the first row", () => {
-  it.each<[string, number[], unknown[], string[]]>([
-    ["every column shown", [], ["id", "city", "zip", "tel"], ["id", "city", "zip", "tel"]],
-    ["the second hidden keeps its name and place", [1], ["id", "city", "zip"], ["id", "B", "city", "zip"]],
-    ["an empty or missing cell leaves the name", [], ["id", "", null], ["id", "B", "C", "D"]],
-    ["a short row names only the first columns", [0], ["x"], ["A", "x", "C", "D"]],
-  ])("%s", (_, hidden, row, names) => {
-    const columns = four(hidden);
-    const after = headerRowNames(columns, row);
+  // The grid shows the view's shown columns; the dialog's copy may have changed since.
+  it.each<[string, number[], number[], unknown[], string[]]>([
+    ["every column shown", [], [], ["id", "city", "zip", "tel"], ["id", "city", "zip", "tel"]],
+    ["the second hidden keeps its name and place", [1], [1], ["id", "city", "zip"], ["id", "B", "city", "zip"]],
+    ["an empty or missing cell leaves the name", [], [], ["id", "", null], ["id", "B", "C", "D"]],
+    ["a short row names only the first columns", [0], [0], ["x"], ["A", "x", "C", "D"]],
+    ["unticked in the dialog: the others still get their own cells", [], [1], ["id", "city", "zip", "tel"], ["id", "B", "zip", "tel"]],
+    ["ticked in the dialog: no cell on the grid, name kept", [2], [], ["id", "city", "tel"], ["id", "city", "C", "tel"]],
+  ])("%s", (_, hiddenOnGrid, hiddenInCopy, row, names) => {
+    const gridOrigins = four(hiddenOnGrid).filter((c) => c.enable).map((c) => c.origin);
+    const columns = four(hiddenInCopy);
+    const after = headerRowNames(columns, row, gridOrigins);
     expect(after.map((c) => c.name)).toEqual(names);
     expect(after.map((c) => c.enable)).toEqual(columns.map((c) => c.enable));
     expect(columns.map((c) => c.name)).toEqual(["A", "B", "C", "D"]); // the input is left alone

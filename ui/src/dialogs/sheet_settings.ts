@@ -18,13 +18,22 @@ export function shownCountText(columns: readonly ColumnSetting[]): string {
   return `${columns.filter((c) => c.enable).length} / ${columns.length} 列表示中`;
 }
 
-// The grid's first row as display names: its c-th cell names the c-th shown column. Hidden
-// columns keep their names, and an empty cell leaves the name as it was.
-export function headerRowNames(columns: readonly ColumnSetting[], firstRow: readonly unknown[]): ColumnSetting[] {
-  let c = 0;
+// The grid's first row as display names. `gridOrigins` names the grid's columns in grid order
+// (the view's shown columns); each cell names its own column, if that column is shown in the
+// working copy. When the copy shows the same columns as the grid this is simply "the c-th cell
+// names the c-th shown column"; a column unticked in the dialog but still on the grid does not
+// shift the names of the columns after it. Hidden columns keep their names, and an empty cell
+// leaves the name as it was.
+export function headerRowNames(
+  columns: readonly ColumnSetting[],
+  firstRow: readonly unknown[],
+  gridOrigins: readonly string[],
+): ColumnSetting[] {
+  const cellOf = new Map<string, unknown>();
+  gridOrigins.forEach((origin, c) => cellOf.set(origin, firstRow[c]));
   return columns.map((column) => {
     if (!column.enable) return column;
-    const cell = firstRow[c++];
+    const cell = cellOf.get(column.origin);
     const text = cell === null || cell === undefined ? "" : String(cell);
     return text === "" ? column : { ...column, name: text };
   });
