@@ -24,6 +24,12 @@ const headerNames = (app) =>
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A picture of the window once the switches and fades have settled.
+async function shot(app, name) {
+  await sleep(400);
+  await app.screenshot(name);
+}
+
 async function waitForRows(app, expected, what) {
   await app.waitFor(async () => {
     const got = await firstCells(app);
@@ -101,7 +107,7 @@ describe('sorting, filtering and exporting a sheet', () => {
     await openSortFilter(app, 1);
     await setValue(app, '#sort-order', 'desc');
     await setValue(app, '#sort-type', 'real');
-    await app.screenshot('dialog-sort-filter-sort');
+    await shot(app, 'dialog-sort-filter-sort');
     await modalButton(app, '適用').click();
     await noModal(app);
     // the header line's price is no number: it sorts last
@@ -114,7 +120,7 @@ describe('sorting, filtering and exporting a sheet', () => {
     await modalButton(app, '最初の条件を追加').click();
     await setValue(app, '.modal.show select[aria-label="演算子"]', 'LIKE');
     await typeInto(app, '.modal.show input[aria-label="値"]', 'AN');
-    await app.screenshot('dialog-sort-filter-conditions');
+    await shot(app, 'dialog-sort-filter-conditions');
     await modalButton(app, '適用').click();
     await noModal(app);
     // LIKE ignores ASCII case; the sort of the other column is gone
@@ -138,7 +144,7 @@ describe('sorting, filtering and exporting a sheet', () => {
     await click(app, '#all-switch');
     await click(app, '#quote-switch');
     await setValue(app, '#export-line-ending', '\\n');
-    await app.screenshot('dialog-export');
+    await shot(app, 'dialog-export');
     await modalButton(app, 'エクスポート').click();
     const text = await app.waitFor(
       () => fs.existsSync(out) && fs.readFileSync(out, 'utf8') === '\u{feff}durian,1000,東京\n' && 'ok',
@@ -157,6 +163,7 @@ describe('sorting, filtering and exporting a sheet', () => {
     assert.equal(await app.run(`return document.getElementById('all-switch').checked;`), false);
     await setValue(app, '#export-encoding', 'Shift-JIS');
     assert.equal(await app.run(`return document.getElementById('bom-switch');`), null);
+    await shot(app, 'dialog-export-shift-jis');
     await click(app, '#all-switch');
     await click(app, '#quote-switch');
     await modalButton(app, 'エクスポート').click();
@@ -191,7 +198,7 @@ describe('sheet settings', () => {
     await click(app, '.modal.show input[aria-label="col_2 を表示"]');
     assert.equal(await app.run(`return document.querySelector('.modal.show .column-count').textContent;`), '2 / 3 列表示中');
     await modalButton(app, 'ヘッダー行をカラム名に設定').click();
-    await app.screenshot('dialog-sheet-settings');
+    await shot(app, 'dialog-sheet-settings');
     await modalButton(app, '適用').click();
     await noModal(app);
     await app.waitFor(

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Button, Card, Col, Form, Modal, Row } from "react-bootstrap";
+import "./dialogs.css";
 import { Icon } from "../components/Icon";
 import type { SheetEntry } from "../logic/sheets";
 import type { ColumnSetting } from "../sheet/column_settings";
