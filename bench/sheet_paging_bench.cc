@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "db_manager.h"
 #include "invoke/command.h"
 
 namespace {
@@ -30,7 +31,11 @@ orvel::Reply call(orvel::CommandState& state, const std::string& name, const Jso
 
 int main(int argc, char** argv) {
   long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  auto db = orvel::create_db_manager();
+  if (!db) return 1;
   orvel::CommandState state;
+  state.db = std::move(db).value();
+  state.app.emit = [](const std::string&, const Json&) {};
   std::string cols, values, shadows;
   for (int c = 1; c <= 5; ++c) {
     cols += ", col_" + std::to_string(c) + " TEXT, col_" + std::to_string(c) + "_real REAL, col_" +
