@@ -26,7 +26,8 @@ add_custom_command(
 if(EXISTS "${CMAKE_SOURCE_DIR}/ui/package.json")
   set(ORVEL_PAGE_DIST "${CMAKE_SOURCE_DIR}/ui/dist")
   file(GLOB_RECURSE ORVEL_PAGE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/ui/src/*" "${CMAKE_SOURCE_DIR}/ui/public/*")
+    "${CMAKE_SOURCE_DIR}/ui/src/*" "${CMAKE_SOURCE_DIR}/ui/public/*"
+    "${CMAKE_SOURCE_DIR}/ui/build-tools/*")
   file(GLOB ORVEL_PAGE_CONFIG CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/ui/index.html" "${CMAKE_SOURCE_DIR}/ui/package.json"
     "${CMAKE_SOURCE_DIR}/ui/package-lock.json" "${CMAKE_SOURCE_DIR}/ui/vite.config.*"
@@ -80,6 +81,11 @@ target_link_libraries(orvel_app_context PUBLIC orvel_shell_pure PRIVATE orvel_fl
 function(orvel_link_shell_tests)
   if(TARGET orvel_tests)
     target_link_libraries(orvel_tests PRIVATE orvel_app_context orvel_shell_pure)
+    if(TARGET csv-orvel)
+      target_compile_definitions(orvel_tests PRIVATE
+        ORVEL_PROGRAM_PATH="$<TARGET_FILE:csv-orvel>")
+      add_dependencies(orvel_tests csv-orvel)
+    endif()
   endif()
 endfunction()
 # The test binary is made later, in tests/; link it once the whole tree is read.

@@ -138,6 +138,9 @@ void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
 void window_destroyed(GtkWidget*, gpointer user) {
   auto* w = static_cast<ShellWindow*>(user);
   ShellApp* app = w->app;
+  // The content manager may outlive the view; nothing of it may reach this record again.
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
+  g_signal_handlers_disconnect_by_data(w->view, w);
   for (auto it = app->windows.begin(); it != app->windows.end(); ++it) {
     if (it->get() == w) {
       app->windows.erase(it);
@@ -259,6 +262,11 @@ WebKitWebView* make_view(ShellWindow* w) {
   (void)settings;
 #endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  // The page's window.close() and the automation's close end the whole window.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer p) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<ShellWindow*>(p)->window));
+                   }),
+                   w);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(drag_data_received), w);
   g_signal_connect(view, "drag-drop", G_CALLBACK(drag_drop), w);
   return view;
