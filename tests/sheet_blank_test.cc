@@ -90,15 +90,20 @@ TEST(BlankSheet, StopsAtTheColumnLimitWithoutRowsAndTellsThePage) {
 
 TEST(BlankSheet, AnInsertTooLongStoresNoRow) {
   Core core;
-  // A lower limit stands in for SQLite's 1,000,000,000 bytes.
-  ASSERT_TRUE(with_store(core.state.db.connection, [](LockedStore& s) -> Status {
-                sqlite3_limit(s.db, SQLITE_LIMIT_SQL_LENGTH, 2000);
-                return ok_status();
-              }).ok());
-  // 1 × 99 rows: 35 bytes of head, 9 × 1 + 90 × 2 digits, 99 × 13 and 98 × 2: 1,697 bytes.
+  auto set_limit = [&](int bytes) {
+    ASSERT_TRUE(with_store(core.state.db.connection, [&](LockedStore& s) -> Status {
+                  sqlite3_limit(s.db, SQLITE_LIMIT_SQL_LENGTH, bytes);
+                  return ok_status();
+                }).ok());
+  };
+  // 1 column × 99 rows: 50 bytes up to VALUES, 9 × 1 + 90 × 2 digits, 99 × 13 bytes of
+  // "(.000000, '')" and 98 × 2 of ", ": 1,722 bytes. A lower limit stands in for SQLite's
+  // 1,000,000,000 bytes.
+  set_limit(1722);
   std::string fits = blank_sheet(core, 1, 99);
   EXPECT_EQ(console(core, "SELECT count(*) FROM " + q(fits)).dump(), R"([["99"]])");
-  Json t = core.ok("invoke_create_sheet", R"({"column":1,"record":200})");
+  set_limit(1721);
+  Json t = core.ok("invoke_create_sheet", R"({"column":1,"record":99})");
   ASSERT_TRUE(core.log.wait_for(kEventError));
   testing::wait_for_workers();
   auto events = core.log.snapshot();

@@ -208,6 +208,38 @@ TEST(SheetSelect, DatabaseErrorTexts) {
       R"([["r1",""],["r2","x"]])");
 }
 
+// Outside a transaction pages may come from what earlier reads kept; inside one, only from the
+// page statement and the numbering of the whole sheet. Both must answer alike.
+TEST(SheetSelect, KeptWorkAnswersAsTheStatementsDo) {
+  Core core;
+  std::string t = five_rows(core);
+  console(core, "UPDATE \"" + t + "\" SET col_1 = x'01' WHERE id = 4");
+  const std::string big = "18446744073709551615", over = "9223372036854775808";
+  const std::string cases[] = {
+      R"("columns":["col_1"],"offset":0,"limit":2,"order":{},"filters":[])",
+      R"("columns":["col_1"],"offset":2,"limit":5,"order":{},"filters":[])",
+      R"("columns":["col_2"],"offset":1,"limit":2,"order":{"col_2_real":"desc"},"filters":[])",
+      R"("columns":["col_2"],"offset":0,"limit":3,"order":{},"filters":[["col_2","LIKE","'x'"]])",
+      R"("columns":["col_2"],"offset":0,"limit":)" + big + R"(,"order":{},"filters":[])",
+      R"("columns":["col_2"],"offset":0,"limit":)" + over + R"(,"order":{},"filters":[])",
+      R"("columns":["col_2"],"offset":1,"limit":9223372036854775807,"order":{},"filters":[])",
+      R"("columns":["col_2"],"offset":)" + big + R"(,"limit":2,"order":{},"filters":[])",
+      R"("columns":["col_2"],"offset":9223372036854775807,"limit":2,"order":{},"filters":[])",
+      R"("columns":["col_2","col_1"],"offset":0,"limit":9,"order":{"id":"desc"},"filters":[])",
+      R"("columns":["col_1"],"offset":0,"limit":3,"order":{"id":"asc"},"filters":[["col_1","LIKE","'r%'"]])",
+  };
+  for (const auto& rest : cases) {
+    Reply kept = select(core, t, rest);
+    Reply again = select(core, t, rest);
+    console(core, "BEGIN");
+    Reply plain = select(core, t, rest);
+    console(core, "ROLLBACK");
+    EXPECT_EQ(kept.ok, plain.ok) << rest;
+    EXPECT_EQ(kept.text, plain.text) << rest;
+    EXPECT_EQ(again.text, plain.text) << rest;
+  }
+}
+
 // Reads served from what earlier reads kept must still see every way the sheet can change.
 TEST(SheetSelect, LaterReadsSeeEveryKindOfChange) {
   Core core;

@@ -254,7 +254,10 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
         if (!stmt) return std::move(stmt).take_error();
 
         SheetSelectResult out{total.value(), {}, {}, {}};
-        if (cache != nullptr && args.limit != 0 && stmt->get() != nullptr &&
+        // A LIMIT or OFFSET beyond the signed 64-bit range is a REAL to SQLite, which fails
+        // the statement when it runs; only the statement itself can answer that.
+        const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
+        if (cache != nullptr && args.limit != 0 && in_range && stmt->get() != nullptr &&
             id_is_integer_key(info.value())) {
           if (auto cached = read_page_cached(db, *cache, args, out)) {
             if (!*cached) return std::move(*cached).take_error();
