@@ -27,6 +27,8 @@ import {
   totalText,
 } from "../sheet/paging";
 import { buildFilters, buildOrder } from "../sheet/select_args";
+import { restoreCarriedLook } from "../dialogs/sheet_settings";
+import { useSheetDialogs } from "../dialogs/useSheetDialogs";
 
 export type SheetViewProps = {
   file: SheetEntry;
@@ -44,7 +46,7 @@ type InfoAnswer = { total: number; columns: string[] };
 type Selection = [number, number, number, number][];
 
 // One sheet: the paging toolbar over a grid of one page of its rows, with the change log.
-export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, onOpenExport }: SheetViewProps) {
+export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenSettings, onOpenExport }: SheetViewProps) {
   const table = file.table;
   const [columns, setColumnsState] = useState<ColumnSetting[]>(() => cachedColumns(table));
   const [busy, setBusy] = useState(false);
@@ -162,7 +164,18 @@ export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, o
   );
 
   const onOpenSortFilterRef = useRef(onOpenSortFilter);
-  onOpenSortFilterRef.current = onOpenSortFilter;
+  const sheetDialogs = useSheetDialogs({
+    file,
+    setFiles,
+    columns,
+    setColumns,
+    grid: () => grid.current,
+    pageSize,
+    offset,
+    refresh: () => setRefreshMark(Date.now()),
+    onExportStarted: () => setExportNotice(true),
+  });
+  onOpenSortFilterRef.current = onOpenSortFilter ?? ((column) => sheetDialogs.openSortFilter(column.origin));
 
   const fetchPage = useCallback(async () => {
     const { table, columns, pageSize, offset } = now.current;
@@ -217,7 +230,9 @@ export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, o
       }
       if (closed.current) return;
       setTotal(info.total);
-      setColumns(learnColumns(now.current.columns, info.columns));
+      const learnt = learnColumns(now.current.columns, info.columns);
+      restoreCarriedLook(now.current.table, learnt);
+      setColumns(learnt);
       if (now.current.file.status === "loading") later(1000, () => void learn(false));
       if (thenFetch) later(100, () => void fetchPage());
     },
@@ -376,7 +391,7 @@ export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, o
         </div>
         <div className="d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
           <OverlayTrigger {...tip("tooltip-csv-options", "高度な機能を使用する")}>
-            <Button size="sm" variant="light" id="csv-options" onClick={() => onOpenSettings?.()}>
+            <Button size="sm" variant="light" id="csv-options" onClick={() => (onOpenSettings ?? sheetDialogs.openSettings)()}>
               <Icon name="bars" />
             </Button>
           </OverlayTrigger>
@@ -392,7 +407,7 @@ export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, o
             {totalText(total)}
           </span>
           <OverlayTrigger {...tip("tooltip-file-export", "CSVファイルをエクスポート", "bottom-end")}>
-            <Button size="sm" variant="light" id="file-export" onClick={() => onOpenExport?.()}>
+            <Button size="sm" variant="light" id="file-export" onClick={() => (onOpenExport ?? sheetDialogs.openExport)()}>
               <Icon name="file-export" />
             </Button>
           </OverlayTrigger>
@@ -410,6 +425,7 @@ export function SheetView({ file, setStatus, onOpenSortFilter, onOpenSettings, o
           </Toast.Body>
         </Toast>
       </ToastContainer>
+      {sheetDialogs.dialogs}
       {busy && <LoadingOverlay />}
     </div>
   );

@@ -1,0 +1,176 @@
+import { useState } from "react";
+import { Button, Card, Col, Form, Modal, Row } from "react-bootstrap";
+import { Icon } from "../components/Icon";
+import {
+  DEFAULT_EXPORT_SETTINGS,
+  ENCODINGS,
+  LINE_ENDINGS,
+  exportResult,
+  type ExportEncoding,
+  type ExportSettings,
+} from "./export_settings";
+
+export type ExportDialogProps = {
+  isShow: boolean;
+  onClose: () => void;
+  onExport: (settings: ExportSettings) => void;
+};
+
+// Options of a CSV export. The choices live as long as the dialog, which lives with its view.
+export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
+  const [settings, setSettings] = useState<ExportSettings>(DEFAULT_EXPORT_SETTINGS);
+  const set = (patch: Partial<ExportSettings>) => setSettings((s) => ({ ...s, ...patch }));
+
+  return (
+    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="export-dialog">
+      <Modal.Header closeButton>
+        <Modal.Title>
+          <Icon name="file-export" className="me-2" />
+          CSVエクスポート設定
+        </Modal.Title>
+      </Modal.Header>
+      <Modal.Body>
+        <Row className="g-3">
+          <Col md={6}>
+            <Card className="h-100">
+              <Card.Header>
+                <Icon name="globe" className="me-2" />
+                文字エンコーディング
+              </Card.Header>
+              <Card.Body>
+                <Form.Group controlId="export-encoding">
+                  <Form.Label>文字コード</Form.Label>
+                  <Form.Select
+                    value={settings.encoding}
+                    onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
+                  >
+                    {ENCODINGS.map((o) => (
+                      <option key={o.value} value={o.value}>
+                        {o.label}
+                      </option>
+                    ))}
+                  </Form.Select>
+                </Form.Group>
+                {settings.encoding === "UTF-8" && (
+                  <>
+                    <hr />
+                    <div className="d-flex justify-content-between align-items-center">
+                      <div>
+                        <Form.Label htmlFor="bom-switch" className="mb-0">
+                          BOM付与
+                        </Form.Label>
+                        <div className="form-text mt-0">バイトオーダーマークを付与</div>
+                      </div>
+                      <Form.Check
+                        type="switch"
+                        id="bom-switch"
+                        checked={settings.bom}
+                        onChange={(e) => set({ bom: e.target.checked })}
+                      />
+                    </div>
+                  </>
+                )}
+              </Card.Body>
+            </Card>
+          </Col>
+          <Col md={6}>
+            <Card className="h-100">
+              <Card.Header>
+                <Icon name="code" className="me-2" />
+                フォーマット設定
+              </Card.Header>
+              <Card.Body>
+                <Form.Group controlId="export-line-ending">
+                  <Form.Label>改行コード</Form.Label>
+                  <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
+                    {LINE_ENDINGS.map((o) => (
+                      <option key={o.value} value={o.value}>
+                        {o.label}
+                      </option>
+                    ))}
+                  </Form.Select>
+                </Form.Group>
+                <hr />
+                <div className="d-flex justify-content-between align-items-center mb-3">
+                  <div>
+                    <Form.Label htmlFor="quote-switch" className="mb-0">
+                      <Icon name="quote-right" className="me-2" />
+                      クオート囲み
+                    </Form.Label>
+                    <div className="form-text mt-0">すべての値をダブルクオートで囲む</div>
+                  </div>
+                  <Form.Check
+                    type="switch"
+                    id="quote-switch"
+                    checked={settings.quoteAll}
+                    onChange={(e) => set({ quoteAll: e.target.checked })}
+                  />
+                </div>
+                <div className="d-flex justify-content-between align-items-center">
+                  <div>
+                    <Form.Label htmlFor="escape-switch" className="mb-0">
+                      <Icon name="arrows-up-down" className="me-2" />
+                      改行エスケープ
+                    </Form.Label>
+                    <div className="form-text mt-0">セル内改行を\nでエスケープ</div>
+                  </div>
+                  <Form.Check
+                    type="switch"
+                    id="escape-switch"
+                    checked={settings.escapeNewline}
+                    onChange={(e) => set({ escapeNewline: e.target.checked })}
+                  />
+                </div>
+              </Card.Body>
+            </Card>
+          </Col>
+          <Col xs={12}>
+            <Card>
+              <Card.Header>
+                <Icon name="download" className="me-2" />
+                出力オプション
+              </Card.Header>
+              <Card.Body className="d-flex justify-content-between align-items-center">
+                <div>
+                  <Form.Label htmlFor="all-switch" className="mb-0">
+                    {settings.all ? (
+                      <Icon name="toggle-on" className="text-success me-2" />
+                    ) : (
+                      <Icon name="toggle-off" className="text-secondary me-2" />
+                    )}
+                    全件出力
+                  </Form.Label>
+                  <div className="form-text mt-0">
+                    {settings.all ? "すべてのデータを出力" : "現在表示中のデータのみ出力"}
+                  </div>
+                </div>
+                <Form.Check
+                  type="switch"
+                  id="all-switch"
+                  className="fs-4"
+                  checked={settings.all}
+                  onChange={(e) => set({ all: e.target.checked })}
+                />
+              </Card.Body>
+            </Card>
+          </Col>
+        </Row>
+      </Modal.Body>
+      <Modal.Footer>
+        <Button variant="secondary" onClick={onClose}>
+          キャンセル
+        </Button>
+        <Button
+          variant="success"
+          onClick={() => {
+            onExport(exportResult(settings));
+            onClose();
+          }}
+        >
+          <Icon name="download" className="me-2" />
+          エクスポート
+        </Button>
+      </Modal.Footer>
+    </Modal>
+  );
+}
