@@ -1,0 +1,4 @@
+declare module "handsontable/dist/handsontable.js" {
+  const build: unknown;
+  export default build;
+}
