@@ -1,13 +1,234 @@
 #include "invoke/sheet_read.h"
 
-namespace orvel {
+#include <unordered_map>
 
-Result<SheetInfoResult> invoke_info(const DbManager&, const std::string&) {
-  return error("invoke_info is not built yet");
+#include "invoke/page_cache.h"
+#include "invoke/select_sql.h"
+#include "invoke/sql_text.h"
+
+namespace orvel {
+namespace {
+
+constexpr char kLockFailure[] = "Failed to lock connection";
+
+// The first row's column 0 of `sql`, which holds one statement, as an integer.
+Result<std::int64_t> single_int64(sqlite3* db, const std::string& sql) {
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
+  auto rc = step(db, stmt->get());
+  if (!rc) return std::move(rc).take_error();
+  if (rc.value() != SQLITE_ROW) return error(error_text(db, SQLITE_DONE));
+  return column_int64(stmt->get(), 0);
 }
 
-Result<SheetSelectResult> invoke_select(const DbManager&, const SelectArgs&) {
-  return error("invoke_select is not built yet");
+Result<std::int64_t> live_row_count(sqlite3* db, const std::string& table, SheetCache* cache) {
+  if (cache != nullptr && cache->has_total) return cache->total;
+  auto total =
+      single_int64(db, "SELECT COUNT(*) FROM " + quote_ident(table) + " WHERE deleted_at IS NULL;");
+  if (total && cache != nullptr) {
+    cache->has_total = true;
+    cache->total = total.value();
+  }
+  return total;
+}
+
+// A name that invoke_info leaves out: the fixed columns and the shadows.
+bool is_hidden_name(std::string_view name) {
+  return name.starts_with("id") || name.starts_with("ordinal") || name.starts_with("deleted_at") ||
+         name.ends_with("_real") || name.ends_with("_date");
+}
+
+// Whether `id` is the table's whole primary key declared INTEGER, so that it is unique and a
+// lookup by it finds exactly one row.
+bool id_is_integer_key(const std::vector<TableColumn>& info) {
+  bool found = false;
+  for (const auto& c : info) {
+    if (c.pk == 0) continue;
+    if (c.name != "id" || c.pk != 1) return false;
+    if (c.type.size() != 7) return false;
+    for (std::size_t i = 0; i < 7; ++i) {
+      if ((c.type[i] | 0x20) != "integer"[i]) return false;
+    }
+    found = true;
+  }
+  return found;
+}
+
+// Where each requested column is read in a statement that starts "SELECT id, ordinal, ".
+std::vector<int> cell_indexes(sqlite3_stmt* stmt, const std::vector<std::string>& columns) {
+  std::vector<int> at;
+  at.reserve(columns.size());
+  for (const auto& c : columns) at.push_back(result_column_index(stmt, c));
+  return at;
+}
+
+// Appends the current row of `stmt` to the answer: its id and the requested cells.
+Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResult& out) {
+  auto id = column_int64(stmt, 0);
+  if (!id) return std::move(id).take_error();
+  out.ids.push_back(id.value());
+  std::vector<std::string> row;
+  row.reserve(at.size());
+  for (int index : at) {
+    if (index < 0) return error(error_text(nullptr, SQLITE_RANGE));
+    auto cell = cell_text(stmt, index);
+    if (!cell) return std::move(cell).take_error();
+    row.push_back(std::move(cell).value());
+  }
+  out.data.push_back(std::move(row));
+  return ok_status();
+}
+
+// The page as the page statement itself answers it, row by row.
+Status read_page_rows(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& columns,
+                      SheetSelectResult& out) {
+  if (auto p = check_no_parameters(stmt); !p) return p;
+  std::vector<int> at = cell_indexes(stmt, columns);
+  for (;;) {
+    auto rc = step(db, stmt);
+    if (!rc) return std::move(rc).take_error();
+    if (rc.value() == SQLITE_DONE) return ok_status();
+    if (auto s = read_row(stmt, at, out); !s) return s;
+  }
+}
+
+// Positions of the answered rows from the window statement over the whole sheet.
+Status number_rows(sqlite3* db, const std::string& table, SheetSelectResult& out) {
+  auto stmt = prepare_single(db,
+                             "SELECT id, ROW_NUMBER() OVER (ORDER BY ordinal ASC, id ASC) AS "
+                             "ordinal_id FROM " +
+                                 quote_ident(table) + " WHERE deleted_at IS NULL");
+  if (!stmt) return std::move(stmt).take_error();
+  sqlite3_stmt* s = stmt->get();
+  if (auto p = check_no_parameters(s); !p) return p;
+  std::unordered_map<std::int64_t, double> wanted;
+  for (auto id : out.ids) wanted.emplace(id, 0.0);
+  for (;;) {
+    auto rc = step(db, s);
+    if (!rc) return std::move(rc).take_error();
+    if (rc.value() == SQLITE_DONE) break;
+    auto id = column_int64(s, 0);
+    if (!id) return std::move(id).take_error();
+    int kind = sqlite3_column_type(s, 1);
+    if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT) return invalid_column_type(s, 1);
+    if (auto it = wanted.find(id.value()); it != wanted.end())
+      it->second = sqlite3_column_double(s, 1);
+  }
+  out.ordinals.reserve(out.ids.size());
+  for (auto id : out.ids) out.ordinals.push_back(wanted[id]);
+  return ok_status();
+}
+
+// The page read through the cache: the view's ids for this offset and limit, each row fetched
+// by its id with the page statement's own column list, so that values and failures are read
+// from the same rows in the same order. Absent when the cache can't serve this read.
+std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
+                                       SheetSelectResult& out) {
+  if (!fill_positions(db, args.table, cache)) return std::nullopt;
+  const std::vector<std::int64_t>* view = &cache.display_ids;
+  if (!args.filters.empty() || !args.order.empty()) {
+    view = view_ids(db, cache, page_statement_body(args.table, args.order, args.filters));
+    if (view == nullptr) return std::nullopt;
+  }
+  std::size_t begin =
+      args.offset < view->size() ? static_cast<std::size_t>(args.offset) : view->size();
+  std::size_t end = view->size() - begin > args.limit ? begin + static_cast<std::size_t>(args.limit)
+                                                      : view->size();
+  if (begin == end) return ok_status();
+
+  std::string sql = "SELECT id, ordinal";
+  for (const auto& c : args.columns) sql += ", " + quote_ident(c);
+  sql += " FROM " + quote_ident(args.table) + " WHERE id = ?1";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  Stmt stmt(raw);
+  std::vector<int> at = cell_indexes(raw, args.columns);
+  out.ids.reserve(end - begin);
+  out.data.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    sqlite3_reset(raw);
+    sqlite3_bind_int64(raw, 1, (*view)[i]);
+    int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) {
+      if (rc == SQLITE_DONE) return std::nullopt;
+      return error(error_text(db, rc));
+    }
+    if (auto s = read_row(raw, at, out); !s) return s;
+  }
+  out.ordinals.reserve(out.ids.size());
+  for (auto id : out.ids) out.ordinals.push_back(position_of(cache, id));
+  return ok_status();
+}
+
+}  // namespace
+
+Result<SheetInfoResult> invoke_info(const DbManager& manager, const std::string& table) {
+  return with_store(
+      manager.connection,
+      [&](LockedStore& store) -> Result<SheetInfoResult> {
+        SheetCache* cache = page_cache_for(store.db, table);
+        auto total = live_row_count(store.db, table, cache);
+        if (!total) return std::move(total).take_error();
+        auto names = sheet_column_names(store.db, table);
+        if (!names) return std::move(names).take_error();
+        SheetInfoResult out{total.value(), {}};
+        for (auto& n : names.value()) {
+          if (!is_hidden_name(n)) out.columns.push_back(std::move(n));
+        }
+        return out;
+      },
+      kLockFailure);
+}
+
+Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectArgs& args) {
+  return with_store(
+      manager.connection,
+      [&](LockedStore& store) -> Result<SheetSelectResult> {
+        sqlite3* db = store.db;
+        SheetCache* cache = page_cache_for(db, args.table);
+        auto total = live_row_count(db, args.table, cache);
+        if (!total) return std::move(total).take_error();
+        auto info = sheet_table_info(db, args.table);
+        if (!info) return std::move(info).take_error();
+        std::vector<std::string> names;
+        names.reserve(info->size());
+        for (const auto& c : info.value()) names.push_back(c.name);
+        if (auto s = check_select_items(names, args.columns, args.order, args.filters); !s)
+          return std::move(s).take_error();
+
+        // Prepared in every case: its preparation failures are the answer, whichever way the
+        // rows are read.
+        auto stmt = prepare_single(db, page_statement(args.table, args.columns, args.order,
+                                                      args.filters, args.limit, args.offset));
+        if (!stmt) return std::move(stmt).take_error();
+
+        SheetSelectResult out{total.value(), {}, {}, {}};
+        // A LIMIT or OFFSET beyond the signed 64-bit range is a REAL to SQLite, which fails
+        // the statement when it runs; only the statement itself can answer that.
+        const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
+        if (cache != nullptr && args.limit != 0 && in_range && stmt->get() != nullptr &&
+            id_is_integer_key(info.value())) {
+          if (auto cached = read_page_cached(db, *cache, args, out)) {
+            if (!*cached) return std::move(*cached).take_error();
+            return out;
+          }
+          out = SheetSelectResult{total.value(), {}, {}, {}};
+        }
+
+        if (auto s = read_page_rows(db, stmt->get(), args.columns, out); !s)
+          return std::move(s).take_error();
+        if (cache != nullptr && id_is_integer_key(info.value()) &&
+            fill_positions(db, args.table, *cache)) {
+          out.ordinals.reserve(out.ids.size());
+          for (auto id : out.ids) out.ordinals.push_back(position_of(*cache, id));
+          return out;
+        }
+        if (auto s = number_rows(db, args.table, out); !s) return std::move(s).take_error();
+        return out;
+      },
+      kLockFailure);
 }
 
 Json to_json(const SheetInfoResult& r) {

@@ -1,6 +1,11 @@
 // Reading a sheet: its live row count and data columns, and one page of its rows.
 //
 // Both bodies take the store's lock for their whole run and never change the database.
+// invoke_select answers as its straightforward statements would (a live row count, one page
+// statement, a numbering of the whole sheet), but outside a transaction it reuses, while the
+// database stays as it is, the positions and the ids a filter and sort select (page_cache.h),
+// so that a page costs about as much as its own rows. Rows with equal sort keys come in an
+// order of SQLite's choosing either way; without a sort, rows of equal `ordinal` come by `id`.
 #ifndef ORVEL_INVOKE_SHEET_READ_H_
 #define ORVEL_INVOKE_SHEET_READ_H_
 

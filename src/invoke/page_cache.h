@@ -1,0 +1,68 @@
+// What page reads of a sheet can share while the database stays as it is: the live row count,
+// the live rows' ids in display order with each id's position, and the ids that a filter and
+// sort select, in their order.
+//
+// The cache hangs on the connection itself (SQLite client data), so a connection that replaces
+// the store starts with none. It is trusted only while no transaction is open, and it is
+// emptied whenever the connection's count of changed rows, the main schema's version or the
+// data version (a write by another connection to the store's file) has moved since it was
+// filled. A committed state can only be left by a change that moves one of these, so a rollback
+// later on can never bring back data that an entry does not describe. SQL run as given (the
+// console, edit lists, drops and renames) may also change how statements behave without
+// changing data (a pragma, an attached database); those commands call forget_page_cache.
+//
+// Thread-safety: every function here must be called with the store's lock held, on the
+// connection that the lock guards.
+#ifndef ORVEL_INVOKE_PAGE_CACHE_H_
+#define ORVEL_INVOKE_PAGE_CACHE_H_
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace orvel {
+
+struct SheetCache {
+  bool has_total = false;
+  std::int64_t total = 0;
+
+  // Filled once per state by fill_positions; `positions_failed` stops retries when the
+  // sheet's ids can't be ranked (the straightforward statements then give the answer).
+  bool has_positions = false;
+  bool positions_failed = false;
+  std::vector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
+  // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
+  std::vector<std::uint32_t> dense;  // 0 for an id that is not live
+  std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
+
+  // Ids that a statement body (FROM, WHERE, ORDER BY) selects, most recently used first.
+  std::list<std::pair<std::string, std::vector<std::int64_t>>> views;
+};
+
+// The cache of `table` on `db`, emptied first when the database changed since it was filled;
+// nullptr while a transaction is open (nothing may be cached or trusted then).
+SheetCache* page_cache_for(sqlite3* db, const std::string& table);
+
+// Drops everything cached for `db`.
+void forget_page_cache(sqlite3* db);
+
+// Ranks the live rows of `table` (ordinal, then id, ascending) into `cache`. False when the
+// rows can't be ranked here (an id that is not a unique integer, a failing statement).
+bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache);
+
+// The position of the live row `id`; 0 when it has none. Needs has_positions.
+std::uint32_t position_of(const SheetCache& cache, std::int64_t id);
+
+// The ids that "SELECT id" + `body` yields, read once per state and kept among the sheet's
+// most recent views; nullptr when they can't be read (the caller then runs the page statement
+// itself, which answers whatever failure there is).
+const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const std::string& body);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_PAGE_CACHE_H_
