@@ -1,8 +1,123 @@
+// The import worker: makes the sheet table, reads the file in chunks, cuts it into lines and
+// hands them to the line step; at the end writes the rest and sends emit-open. A failure stops
+// the import, keeps what was committed and is reported with emit-error; it never ends the
+// process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "invoke/import_line.h"
+#include "invoke/import_read.h"
 #include "invoke/jobs.h"
+#include "invoke/sheet_table.h"
 
 namespace orvel {
+namespace {
 
-// Not built yet: the worker ends at once and sends nothing.
-void import_csv_file(OpenJob) {}
+// Four lines of five empty fields, joined by LF, with no LF after the last.
+constexpr std::string_view kBlankTemplate = ",,,,\n,,,,\n,,,,\n,,,,";
+
+Error os_error() { return error(std::strerror(errno)); }
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Status write_blank_template(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return os_error();
+  FileCloser closer{fd};
+  std::string_view rest = kBlankTemplate;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error();
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) {
+    closer.fd = -1;
+    return os_error();
+  }
+  closer.fd = -1;
+  return ok_status();
+}
+
+bool path_has_entry(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+ssize_t read_some(int fd, char* buf, std::size_t size, off_t* at = nullptr) {
+  for (;;) {
+    const ssize_t n = at ? ::pread(fd, buf, size, *at) : ::read(fd, buf, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+Status read_lines(ImportContext& ctx, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error();
+  FileCloser closer{fd};
+
+  char head[2];
+  off_t zero = 0;
+  const ssize_t got = read_some(fd, head, sizeof head, &zero);
+  if (got < 0) return os_error();
+  LineCutter cutter;
+  cutter.mode = split_mode_for(std::string_view(head, static_cast<std::size_t>(got)));
+
+  auto on_line = [&ctx](std::string_view line, std::string_view end) {
+    return import_csv_line(ctx, line, end);
+  };
+  auto chunk = std::make_unique<char[]>(kImportChunkBytes);
+  for (;;) {
+    const ssize_t n = read_some(fd, chunk.get(), kImportChunkBytes);
+    if (n < 0) return os_error();
+    if (n == 0) break;
+    if (auto s =
+            cut_chunk(cutter, std::string_view(chunk.get(), static_cast<std::size_t>(n)), on_line);
+        !s)
+      return s;
+  }
+  return cut_end(cutter, on_line);
+}
+
+Status run_import(ImportContext& ctx, const std::string& path) {
+  if (auto s = create_sheet_table(ctx.connection, ctx.table); !s) return s;
+  // Only a path with no entry at all gets the template; anything else there is read as it is.
+  if (!path_has_entry(path)) {
+    if (auto s = write_blank_template(path); !s) return s;
+  }
+  if (auto s = read_lines(ctx, path); !s) {
+    build_remaining_indexes(ctx);
+    return s;
+  }
+  if (auto s = finish_csv_import(ctx); !s) {
+    build_remaining_indexes(ctx);
+    return s;
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+void import_csv_file(OpenJob job) {
+  ImportContext ctx;
+  ctx.connection = job.connection;
+  ctx.table = job.table;
+  ctx.app = job.app;
+  if (auto s = run_import(ctx, job.file); !s) {
+    job.app.send_worker_error("open", job.table, Json(job.file), s.error());
+  }
+}
 
 }  // namespace orvel

@@ -1,0 +1,104 @@
+// The per-line step of a CSV import, and the writing of the rows it queues.
+//
+// The import worker owns one ImportContext for the whole import and lends it to every call, in
+// file order, on its own thread. Decoding, splitting and the typed values are computed without
+// the store's lock; the lock is taken once per added column, once per batch of 1,000 lines and
+// once per shadow index built after loading.
+//
+// Thread-safety: an ImportContext is used by one thread at a time. Several imports may run at
+// once, each with its own context; they share only the store.
+#ifndef ORVEL_INVOKE_IMPORT_LINE_H_
+#define ORVEL_INVOKE_IMPORT_LINE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "db_manager.h"
+#include "invoke/app_handle.h"
+#include "invoke/encoding.h"
+#include "invoke/import_split.h"
+#include "invoke/result.h"
+
+namespace orvel {
+
+// Lines per written batch.
+inline constexpr std::uint64_t kImportBatchLines = 1000;
+
+// A bound value: NULL, REAL, INTEGER or TEXT.
+using SqlValue = std::variant<std::monostate, double, std::int64_t, std::string>;
+
+// One queued row: its INSERT text and the values bound to its placeholders, in order.
+struct PendingInsert {
+  std::string statement;
+  std::vector<SqlValue> parameters;
+};
+
+// A shadow column by kind and position: `real_columns[index]` or `date_columns[index]`.
+struct ShadowColumn {
+  bool date;
+  std::size_t index;
+};
+
+struct ImportContext {
+  std::uint64_t line_count = 0;
+  // Shift_JIS only until the encoding is decided.
+  TextEncoding encoding = TextEncoding::kShiftJis;
+  // ASCII bytes read alike in UTF-8, Shift_JIS and EUC-JP, so the choice waits for the first
+  // line holding a byte of 0x80 or more (or a byte-order mark on the first line).
+  bool encoding_decided = false;
+  // The decoded text of the record being read. Empty between calls, except while a record that
+  // a line end inside quotes left open waits for its next line.
+  std::string line_buffer;
+  std::vector<std::string> text_columns;
+  ConnectionHandle connection;
+  std::string table;
+  std::vector<std::string> real_columns;
+  std::vector<std::string> date_columns;
+  std::vector<PendingInsert> batch;
+  bool first_batch_pending = true;
+  AppHandle app;
+
+  // The open record: where its scan stands, and the line end that follows its text so far.
+  SplitState split;
+  bool record_open = false;
+  std::string open_line_end;
+
+  // Shadow columns whose index is not yet made. An index over a column that the next written
+  // batch leaves all NULL is made before that batch, while appending NULL keys in rowid order
+  // stays cheap; the others wait until every row is stored.
+  std::vector<ShadowColumn> unindexed_columns;
+  std::vector<ShadowColumn> deferred_indexes;
+  // Per shadow column, by N - 1: whether a row queued since the last written batch holds a
+  // value there.
+  std::vector<bool> batch_has_real;
+  std::vector<bool> batch_has_date;
+
+  // Scratch reused for every line.
+  std::string insert_text;
+  std::size_t insert_text_width = 0;
+};
+
+// Imports one physical line: `line` is its bytes without the line end, `line_end` the line end
+// as it stood in the file ("\r", "\n", "\r\n", or empty for a last line without one). Numbers
+// the line, decodes and splits it, widens the table, queues its row and writes the batch when
+// the line's number is a multiple of 1,000, sending emit-first after the import's first batch.
+// A line that ends inside quotes queues nothing; its text, followed by its line end, begins the
+// record that the next line continues. Fails with SQLite's text when a statement fails; the
+// failing batch is rolled back.
+Status import_csv_line(ImportContext& ctx, std::string_view line, std::string_view line_end);
+
+// Ends the import after its last line: queues a record still open, writes the rows still
+// queued in one transaction, builds the deferred shadow indexes (one lock hold each) and sends
+// emit-open with the table name under the last lock hold. Fails with SQLite's text.
+Status finish_csv_import(ImportContext& ctx);
+
+// Builds every index not yet made, ignoring failures: what a failed import does so that the
+// rows it kept stay sortable at speed.
+void build_remaining_indexes(ImportContext& ctx);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_IMPORT_LINE_H_

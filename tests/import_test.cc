@@ -1,0 +1,401 @@
+// CSV files imported through invoke_open, read back with SQL.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "invoke/import_line.h"
+#include "invoke/import_read.h"
+#include "invoke/sheet_table.h"
+#include "invoke/sql_text.h"
+#include "test_support.h"
+
+namespace orvel {
+namespace {
+
+using testing::Core;
+using testing::Event;
+using testing::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Every row of `sql`, NULL written as "NULL".
+Rows query(const ConnectionHandle& connection, const std::string& sql) {
+  Rows rows;
+  Status s = with_store(connection, [&](LockedStore& store) -> Status {
+    auto stmt = prepare_single(store.db, sql);
+    if (!stmt) return std::move(stmt).take_error();
+    for (;;) {
+      auto rc = step(store.db, stmt->get());
+      if (!rc) return std::move(rc).take_error();
+      if (*rc == SQLITE_DONE) return ok_status();
+      auto& row = rows.emplace_back();
+      for (int i = 0; i < sqlite3_column_count(stmt->get()); ++i) {
+        const auto* text = sqlite3_column_text(stmt->get(), i);
+        row.push_back(sqlite3_column_type(stmt->get(), i) == SQLITE_NULL
+                          ? "NULL"
+                          : std::string(reinterpret_cast<const char*>(text),
+                                        sqlite3_column_bytes(stmt->get(), i)));
+      }
+    }
+  });
+  EXPECT_TRUE(s) << sql << ": " << (s ? "" : s.error());
+  return rows;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Import {
+  std::string table;
+  std::vector<Event> events;
+  Rows rows(Core& core, const std::string& columns = "ordinal, col_1") const {
+    return query(core.state.db.connection,
+                 "SELECT " + columns + " FROM \"" + table + "\" ORDER BY id");
+  }
+  std::vector<std::string> event_names() const {
+    std::vector<std::string> names;
+    for (const auto& e : events) names.push_back(e.name);
+    return names;
+  }
+};
+
+Import import_path(Core& core, const std::string& path) {
+  Json args = Json::object();
+  args["file"] = path;
+  Json answer = core.ok("invoke_open", args.dump());
+  testing::wait_for_workers();
+  return Import{answer.get<std::string>(), core.log.snapshot()};
+}
+
+Import import_bytes(Core& core, const TempDir& dir, const std::string& bytes) {
+  write_file(dir.file("in.csv"), bytes);
+  return import_path(core, dir.file("in.csv"));
+}
+
+std::vector<std::string> column_names(Core& core, const std::string& table) {
+  std::vector<std::string> names;
+  for (auto& row : query(core.state.db.connection,
+                         "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid"))
+    names.push_back(row[0]);
+  return names;
+}
+
+bool decoders_built() {
+  std::string sjis, utf16;
+  decode_append("\x82\xA0", TextEncoding::kShiftJis, sjis);
+  decode_append(std::string("A\0", 2), TextEncoding::kUtf16Le, utf16);
+  return sjis == "あ" && utf16 == "A";
+}
+
+TEST(ImportFile, BlankTemplateWhereThePathNamesNothing) {
+  Core core;
+  TempDir dir;
+  Import im = import_path(core, dir.file("new.csv"));
+  std::ifstream made(dir.file("new.csv"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(made)), {});
+  EXPECT_EQ(bytes, ",,,,\n,,,,\n,,,,\n,,,,");
+  EXPECT_EQ(im.rows(core, "ordinal, col_1, col_5, col_5_real, col_5_date"),
+            (Rows{{"1.0", "", "", "NULL", "NULL"},
+                  {"2.0", "", "", "NULL", "NULL"},
+                  {"3.0", "", "", "NULL", "NULL"},
+                  {"4.0", "", "", "NULL", "NULL"}}));
+  EXPECT_EQ(column_names(core, im.table).size(), 3u + 15u);
+  ASSERT_EQ(im.event_names(), std::vector<std::string>{"emit-open"});
+  EXPECT_EQ(im.events[0].payload, Json(im.table));
+}
+
+TEST(ImportFile, FailuresAreReportedAndKeepTheTable) {
+  Core core;
+  TempDir dir;
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir.path, "Is a directory"},
+      {dir.file("missing/x.csv"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    core.log.events.clear();
+    Import im = import_path(core, c.path);
+    ASSERT_EQ(im.event_names(), std::vector<std::string>{"emit-error"}) << c.path;
+    EXPECT_EQ(im.events[0].payload,
+              Json::parse(R"({"kind":"open","table":")" + im.table + R"(","file":")" + c.path +
+                          R"(","message":")" + c.message + "\"}"));
+    EXPECT_EQ(column_names(core, im.table),
+              (std::vector<std::string>{"id", "ordinal", "deleted_at"}));
+  }
+}
+
+TEST(ImportFile, LineEnds) {
+  struct Case {
+    std::string bytes;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"a\rb\nc\r\nd", {{"1.0", "a"}, {"2.0", "b"}, {"3.0", "c"}, {"4.0", "d"}}},
+      {"x\n", {{"1.0", "x"}}},
+      {"\na\n\nb", {{"1.0", ""}, {"2.0", "a"}, {"3.0", ""}, {"4.0", "b"}}},
+      {"a\r", {{"1.0", "a"}}},
+      {"a\r\r", {{"1.0", "a"}, {"2.0", ""}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    Core core;
+    TempDir dir;
+    Import im = import_bytes(core, dir, c.bytes);
+    ASSERT_EQ(im.event_names(), std::vector<std::string>{"emit-open"});
+    if (c.rows.empty()) {
+      EXPECT_EQ(column_names(core, im.table).size(), 3u);
+      EXPECT_EQ(query(core.state.db.connection, "SELECT count(*) FROM \"" + im.table + "\""),
+                Rows{{"0"}});
+    } else {
+      EXPECT_EQ(im.rows(core), c.rows);
+    }
+  }
+}
+
+TEST(ImportFile, LinesAcrossReads) {
+  // CR the last byte of the first read and LF the first of the second; then a line of 3 MiB.
+  std::string bytes(kImportChunkBytes - 1, 'a');
+  bytes += "\r\nb\n";
+  const std::string long_line(3 << 20, 'z');
+  bytes += long_line + "\nc";
+  Core core;
+  TempDir dir;
+  Import im = import_bytes(core, dir, bytes);
+  EXPECT_EQ(im.rows(core, "ordinal, length(col_1), substr(col_1, 1, 1)"),
+            (Rows{{"1.0", std::to_string(kImportChunkBytes - 1), "a"},
+                  {"2.0", "1", "b"},
+                  {"3.0", std::to_string(long_line.size()), "z"},
+                  {"4.0", "1", "c"}}));
+}
+
+TEST(ImportFile, Utf16CrLfAcrossReads) {
+  if (!decoders_built()) GTEST_SKIP() << "the UTF-16 decoders are not built";
+  std::string bytes = "\xFF\xFE";
+  while (bytes.size() < kImportChunkBytes - 2) bytes += std::string("a\0", 2);
+  bytes += std::string("\r\0\n\0b\0\r\0", 8);  // CR unit ends the first read, LF starts the next
+  Core core;
+  TempDir dir;
+  Import im = import_bytes(core, dir, bytes);
+  EXPECT_EQ(im.rows(core, "ordinal, length(col_1), substr(col_1, 1, 1)"),
+            (Rows{{"1.0", std::to_string((kImportChunkBytes - 4) / 2), "a"}, {"2.0", "1", "b"}}));
+}
+
+TEST(ImportFile, WideningFillingAndTypedValues) {
+  Core core;
+  TempDir dir;
+  Import im = import_bytes(core, dir,
+                           "12, 2024-01-02 \n"
+                           "-3.50,x,1969-12-31 23:59:59\n"
+                           "\"1,000\"\n");
+  EXPECT_EQ(column_names(core, im.table),
+            (std::vector<std::string>{"id", "ordinal", "deleted_at", "col_1", "col_2", "col_1_real",
+                                      "col_2_real", "col_1_date", "col_2_date", "col_3",
+                                      "col_3_real", "col_3_date"}));
+  EXPECT_EQ(
+      im.rows(core,
+              "typeof(ordinal), col_1, col_2, col_3, col_1_real, col_2_real, col_3_real, "
+              "col_1_date, typeof(col_2_date), col_2_date, col_3_date"),
+      (Rows{{"real", "12", " 2024-01-02 ", "NULL", "12.0", "NULL", "NULL", "NULL", "integer",
+             "1704153600", "NULL"},
+            {"real", "-3.50", "x", "1969-12-31 23:59:59", "-3.5", "NULL", "NULL", "NULL", "null",
+             "NULL", "-1"},
+            {"real", "1,000", "", "", "NULL", "NULL", "NULL", "NULL", "null", "NULL", "NULL"}}));
+  // One index per shadow column, besides the table's own three.
+  Rows indexes = query(core.state.db.connection,
+                       "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                           im.table + "' ORDER BY name");
+  EXPECT_EQ(indexes.size(), 3u + 6u);
+  EXPECT_EQ(
+      query(core.state.db.connection,
+            "SELECT count(*) FROM sqlite_master WHERE name = 'index_" + im.table + "_col_3_date'"),
+      Rows{{"1"}});
+}
+
+TEST(ImportFile, QuotedFieldsOverLineEnds) {
+  Core core;
+  TempDir dir;
+  Import im = import_bytes(core, dir,
+                           "a,\"x\r\ny\"\n"
+                           "\"p\rq\",\"he said \"\"hi\"\"\"\n"
+                           "\"\",\"\"\"\"\n"
+                           "last,\"open\n");
+  EXPECT_EQ(im.rows(core, "ordinal, col_1, col_2"), (Rows{{"2.0", "a", "x\r\ny"},
+                                                          {"4.0", "p\rq", "he said \"hi\""},
+                                                          {"5.0", "", "\""},
+                                                          {"6.0", "last", "\"open"}}));
+}
+
+TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Rows rows;
+    bool needs_decoders;
+  };
+  const Case cases[] = {
+      {"utf-8 bom",
+       "\xEF\xBB\xBF"
+       "a,\xE6\x9D\xB1\n\xEF\xBB\xBF"
+       "b",
+       {{"a", "東"},
+        {"\xEF\xBB\xBF"
+         "b",
+         ""}},
+       false},
+      {"utf-8", "\xE6\x9D\xB1,1\n\xE4\xBA\xAC,2", {{"東", "1"}, {"京", "2"}}, false},
+      {"utf-16le bom",
+       std::string("\xFF\xFE"
+                   "A\0,\0B\0\n\0"
+                   "C\0",
+                   12),
+       {{"A", "B"}, {"C", ""}},
+       true},
+      {"utf-16be bom",
+       std::string("\xFE\xFF\0A\0,\0B\0\r\0\n\0C", 14),
+       {{"A", "B"}, {"C", ""}},
+       true},
+      {"shift_jis", "\x93\xFA\x96\x7B,\x95\\\n\x82\xA0", {{"日本", "表"}, {"あ", ""}}, true},
+      {"euc-jp", "\xC6\xFC\xCB\xDC,x\n\xA4\xA2", {{"日本", "x"}, {"あ", ""}}, true},
+      // A header row of ASCII doesn't decide the encoding; the first non-ASCII line does.
+      {"shift_jis after ascii",
+       "id,name\n1,\x93\xFA\x96\x7B\n2,\x95\\",
+       {{"id", "name"}, {"1", "日本"}, {"2", "表"}},
+       true},
+      {"euc-jp after ascii", "id,name\n1,\xC6\xFC\xCB\xDC", {{"id", "name"}, {"1", "日本"}}, true},
+      // Once decided, a later line in another encoding shows U+FFFD.
+      {"utf-8 then shift_jis",
+       "\xE6\x9D\xB1\n\x93\xFA",
+       {{"東", ""}, {"\xEF\xBF\xBD\xEF\xBF\xBD", ""}},
+       true},
+  };
+  const bool built = decoders_built();
+  for (const auto& c : cases) {
+    if (c.needs_decoders && !built) continue;
+    Core core;
+    TempDir dir;
+    Import im = import_bytes(core, dir, c.bytes);
+    ASSERT_EQ(im.event_names(), std::vector<std::string>{"emit-open"}) << c.name;
+    Rows rows = im.rows(core, "col_1, coalesce(col_2, '')");
+    EXPECT_EQ(rows, c.rows) << c.name;
+  }
+  if (!built) GTEST_SKIP() << "UTF-16, Shift_JIS and EUC-JP decoders are not built";
+}
+
+TEST(ImportFile, SixHundredSixtyFiveColumnsAtMost) {
+  {
+    Core core;
+    TempDir dir;
+    Import ok = import_bytes(core, dir, std::string(664, ',') + "\n1");
+    ASSERT_EQ(ok.event_names(), std::vector<std::string>{"emit-open"});
+    EXPECT_EQ(column_names(core, ok.table).size(), 3u + 3u * 665u);
+  }
+  Core core;
+  TempDir dir;
+  Import wide = import_bytes(core, dir, std::string(665, ','));
+  ASSERT_EQ(wide.event_names(), std::vector<std::string>{"emit-error"});
+  EXPECT_TRUE(
+      wide.events[0].payload["message"].get<std::string>().starts_with("too many columns on "))
+      << wide.events[0].payload;
+  std::vector<std::string> names = column_names(core, wide.table);
+  ASSERT_EQ(names.size(), 2000u);
+  EXPECT_EQ(names[3 + 665], "col_666");
+  EXPECT_EQ(names.back(), "col_665_date");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "col_666_real"), 1);
+}
+
+TEST(ImportFile, AFailureKeepsTheCommittedBatches) {
+  Core core;
+  TempDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 1500; ++i) bytes += std::to_string(i) + "\n";
+  bytes += std::string(665, ',') + "\n";
+  Import im = import_bytes(core, dir, bytes);
+  EXPECT_EQ(im.event_names(), (std::vector<std::string>{"emit-first", "emit-error"}));
+  EXPECT_EQ(query(core.state.db.connection,
+                  "SELECT count(*), max(ordinal), max(col_1_real) FROM \"" + im.table + "\""),
+            (Rows{{"1000", "1000.0", "1000.0"}}));
+  // The index left for after loading is still made for the rows that stay.
+  EXPECT_EQ(
+      query(core.state.db.connection,
+            "SELECT count(*) FROM sqlite_master WHERE name = 'index_" + im.table + "_col_1_real'"),
+      Rows{{"1"}});
+}
+
+// The line step driven directly, to see what each line does.
+struct Step {
+  Core core;
+  ImportContext ctx;
+  Step() {
+    ctx.connection = core.state.db.connection;
+    ctx.table = "Tstep0001";
+    ctx.app = core.state.app;
+    EXPECT_TRUE(create_sheet_table(ctx.connection, ctx.table));
+  }
+  std::string count() { return query(ctx.connection, "SELECT count(*) FROM Tstep0001")[0][0]; }
+  std::size_t events(const std::string& name) {
+    auto all = core.log.snapshot();
+    return std::count_if(all.begin(), all.end(), [&](const Event& e) { return e.name == name; });
+  }
+};
+
+TEST(ImportLine, BatchesOfAThousandLinesAndOneFirstEvent) {
+  Step s;
+  for (int i = 1; i <= 999; ++i) ASSERT_TRUE(import_csv_line(s.ctx, std::to_string(i), "\n"));
+  EXPECT_EQ(s.count(), "0");
+  EXPECT_EQ(s.events("emit-first"), 0u);
+  ASSERT_TRUE(import_csv_line(s.ctx, "1000", "\n"));
+  EXPECT_EQ(s.count(), "1000");
+  EXPECT_EQ(s.events("emit-first"), 1u);
+  // Line 2,000 ends inside quotes: it queues nothing, so the batch waits for line 3,000.
+  for (int i = 1001; i <= 1999; ++i) ASSERT_TRUE(import_csv_line(s.ctx, "x", "\n"));
+  ASSERT_TRUE(import_csv_line(s.ctx, "\"open", "\n"));
+  EXPECT_EQ(s.count(), "1000");
+  ASSERT_TRUE(import_csv_line(s.ctx, "y\"", "\r\n"));
+  for (int i = 2002; i <= 2999; ++i) ASSERT_TRUE(import_csv_line(s.ctx, "x", "\n"));
+  EXPECT_EQ(s.count(), "1000");
+  ASSERT_TRUE(import_csv_line(s.ctx, "x", "\n"));
+  EXPECT_EQ(s.count(), "2999");
+  EXPECT_EQ(s.events("emit-first"), 1u);
+  ASSERT_TRUE(import_csv_line(s.ctx, "tail", ""));
+  EXPECT_EQ(s.events("emit-open"), 0u);
+  ASSERT_TRUE(finish_csv_import(s.ctx));
+  EXPECT_EQ(s.count(), "3000");
+  EXPECT_EQ(s.events("emit-open"), 1u);
+  EXPECT_EQ(query(s.ctx.connection,
+                  "SELECT ordinal, col_1 FROM Tstep0001 WHERE ordinal >= 1999 AND ordinal <= 2002 "
+                  "OR ordinal = 3001 ORDER BY id"),
+            (Rows{{"1999.0", "x"}, {"2001.0", "open\ny"}, {"2002.0", "x"}, {"3001.0", "tail"}}));
+}
+
+TEST(ImportLine, ShortImportSendsNoFirstEvent) {
+  Step s;
+  ASSERT_TRUE(import_csv_line(s.ctx, "a", ""));
+  ASSERT_TRUE(finish_csv_import(s.ctx));
+  EXPECT_EQ(s.events("emit-first"), 0u);
+  EXPECT_EQ(s.events("emit-open"), 1u);
+}
+
+TEST(ImportLine, AFailedBatchIsRolledBack) {
+  Step s;
+  for (int i = 1; i <= 999; ++i) ASSERT_TRUE(import_csv_line(s.ctx, "v", "\n"));
+  // Dropping the table under the import makes the batch's inserts fail.
+  ASSERT_TRUE(with_store(s.ctx.connection, [](LockedStore& st) {
+    return execute(st.db, "ALTER TABLE Tstep0001 RENAME TO Tother");
+  }));
+  Status failed = import_csv_line(s.ctx, "v", "\n");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "no such table: main.Tstep0001");
+  EXPECT_EQ(query(s.ctx.connection, "SELECT count(*) FROM Tother"), Rows{{"0"}});
+  // The store stays usable: no transaction is left open.
+  EXPECT_TRUE(with_store(s.ctx.connection,
+                         [](LockedStore& st) { return execute(st.db, "BEGIN DEFERRED; "); }));
+  EXPECT_EQ(s.events("emit-first"), 0u);
+}
+
+}  // namespace
+}  // namespace orvel
