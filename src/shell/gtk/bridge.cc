@@ -1,0 +1,203 @@
+// Requests from the pages: the permission check, the shell's own commands, the plug-ins and
+// the application's commands.
+#include <cstdint>
+#include <string>
+
+#include "shell/bridge_message.h"
+#include "shell/gtk/shell_app.h"
+#include "shell/permissions.h"
+#include "shell/serve.h"
+
+namespace orvel {
+namespace {
+
+constexpr int kDocumentDirectory = 6;
+
+Reply ok_value(const Json& value) { return Reply{true, write_json(value)}; }
+Reply fail(std::string text) { return Reply{false, std::move(text)}; }
+
+std::string not_available_text(std::string_view name) {
+  return "Command " + std::string(name) + " is not available in this program";
+}
+
+std::string string_arg(const Json& args, std::string_view key, std::string fallback = "") {
+  const Json* v = find_key(args, key);
+  return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+int int_arg(const Json& args, std::string_view key, int fallback) {
+  const Json* v = find_key(args, key);
+  if (v == nullptr || !v->is_number()) return fallback;
+  double d = v->get<double>();
+  return d >= 1 && d <= 100000 ? static_cast<int>(d) : fallback;
+}
+
+// The window a window command names, or the caller's own when it names none.
+ShellWindow* target_window(ShellWindow& caller, const Json& args) {
+  const Json* label = find_key(args, "label");
+  if (label == nullptr || !label->is_string()) return &caller;
+  return find_window(*caller.app, label->get_ref<const std::string&>());
+}
+
+std::string window_missing_text(const Json& args) {
+  return "window not found: " + string_arg(args, "label");
+}
+
+Json window_labels(ShellApp& app) {
+  Json labels = Json::array();
+  for (auto& w : app.windows) labels.push_back(w->label);
+  return labels;
+}
+
+// The built-in command sets; false when `plugin` is none of them or lacks `command`.
+bool run_builtin(ShellWindow& caller, std::string_view plugin, std::string_view command,
+                 const Json& args, const ReplyFn& reply) {
+  ShellApp& app = *caller.app;
+  if (plugin == "app") {
+    if (command == "version" || command == "shell_version") {
+      reply(ok_value(semver_text(app.context.version)));
+    } else if (command == "name") {
+      reply(ok_value(app.context.product_name));
+    } else if (command == "identifier") {
+      reply(ok_value(app.context.identifier));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (plugin == "event") {
+    if (command == "listen") {
+      reply(ok_value(app.next_listener_id++));
+    } else if (command == "unlisten") {
+      reply(ok_value(nullptr));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (plugin == "path") {
+    if (command != "resolve_directory") return false;
+    const Json* dir = find_key(args, "directory");
+    if (dir == nullptr || !dir->is_number_integer() || dir->get<int>() != kDocumentDirectory) {
+      reply(fail("unknown path"));
+      return true;
+    }
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (docs != nullptr) {
+      reply(ok_value(std::string(docs)));
+    } else {
+      gchar* fallback = g_build_filename(g_get_home_dir(), "Documents", nullptr);
+      reply(ok_value(std::string(fallback)));
+      g_free(fallback);
+    }
+    return true;
+  }
+  if (plugin == "window" || plugin == "webview") {
+    if (command == "get_all_windows" || command == "get_all_webviews") {
+      reply(ok_value(window_labels(app)));
+      return true;
+    }
+    if (command == "create_webview_window") {
+      WindowSpec spec;
+      spec.label = string_arg(args, "label");
+      spec.url = string_arg(args, "url", "/");
+      spec.title = string_arg(args, "title", app.context.product_name);
+      spec.width = int_arg(args, "width", 800);
+      spec.height = int_arg(args, "height", 600);
+      auto opened = open_window(app, spec);
+      reply(opened ? ok_value(nullptr) : fail(opened.error()));
+      return true;
+    }
+    ShellWindow* target = target_window(caller, args);
+    if (command == "set_focus") {
+      if (target == nullptr) return reply(fail(window_missing_text(args))), true;
+      gtk_window_present(target->window);
+      reply(ok_value(nullptr));
+    } else if (command == "set_title") {
+      if (target == nullptr) return reply(fail(window_missing_text(args))), true;
+      gtk_window_set_title(target->window, string_arg(args, "value").c_str());
+      reply(ok_value(nullptr));
+    } else if (command == "title") {
+      if (target == nullptr) return reply(fail(window_missing_text(args))), true;
+      const char* title = gtk_window_get_title(target->window);
+      reply(ok_value(std::string(title ? title : "")));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void run_shell_command(ShellWindow& caller, std::string_view name, const Json& args,
+                       const ReplyFn& reply) {
+  std::string_view rest = name.substr(kPluginPrefix.size());
+  std::size_t bar = rest.find('|');
+  std::string_view plugin = rest.substr(0, bar);
+  std::string_view command = bar == std::string_view::npos ? "" : rest.substr(bar + 1);
+  for (ShellPlugin& p : caller.app->builder.plugins) {
+    if (p.name == plugin) {
+      PluginCall call{command, args, caller.label};
+      if (p.run(*caller.app, call, reply)) return;
+    }
+  }
+  if (run_builtin(caller, plugin, command, args, reply)) return;
+  reply(fail(not_available_text(name)));
+}
+
+#ifdef ORVEL_WEBDRIVER
+// Test build only: sets what the next file dialogs answer.
+bool run_test_command(ShellWindow& caller, std::string_view name, const Json& args,
+                      const ReplyFn& reply) {
+  if (name != "test:set_dialog_answers") return false;
+  const Json* answers = find_key(args, "answers");
+  if (answers == nullptr || !answers->is_array()) {
+    reply(fail("invalid args for test:set_dialog_answers: \"answers\" must be an array"));
+    return true;
+  }
+  caller.app->dialog_answers.assign(answers->begin(), answers->end());
+  reply(ok_value(nullptr));
+  return true;
+}
+#endif
+
+}  // namespace
+
+void handle_page_message(ShellWindow& w, std::string_view text) {
+  BridgeParse parsed = parse_bridge_request(text);
+  ShellApp* app = w.app;
+  std::uint64_t window_id = w.id;
+  auto answer = [app, window_id](const Json& id, const Reply& r) {
+    ShellWindow* target = find_window_by_id(*app, window_id);
+    if (target == nullptr) return;  // closed meanwhile
+    deliver_to_page(*target,
+                    r.ok ? answer_ok_message(id, r.text) : answer_error_message(id, r.text));
+  };
+  if (!parsed.request) {
+    if (parsed.id) answer(*parsed.id, fail(parsed.error));
+    return;
+  }
+  BridgeRequest& req = *parsed.request;
+  Json id = req.id;
+  ReplyFn reply = [answer, id](Reply r) { answer(id, r); };
+
+  const char* uri = webkit_web_view_get_uri(w.view);
+  bool embedded = uri != nullptr && is_embedded_origin(uri);
+  std::string_view name = req.cmd;
+
+  if (name.substr(0, kPluginPrefix.size()) == kPluginPrefix) {
+    if (!shell_command_allowed(*app->context.permissions, name, w.label, embedded)) {
+      return reply(fail(acl_refusal_text(name)));
+    }
+    return run_shell_command(w, name, req.args, reply);
+  }
+  // The application's commands run SQL and write files: only our own pages may ask.
+  if (!embedded) return reply(fail(acl_refusal_text(name)));
+#ifdef ORVEL_WEBDRIVER
+  if (run_test_command(w, name, req.args, reply)) return;
+#endif
+  bool handled = app->builder.handler && app->builder.handler(name, req.args, reply, app->state);
+  if (!handled) reply(fail(not_found_text(name)));
+}
+
+}  // namespace orvel

@@ -1,0 +1,94 @@
+// The bridge's wire format and the ordered hand-over of events to the event-loop thread.
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/bridge_message.h"
+#include "shell/event_queue.h"
+
+namespace orvel {
+namespace {
+
+TEST(ShellBridge, ParsesRequests) {
+  BridgeParse p = parse_bridge_request(R"({"id":3,"cmd":"invoke_info","args":{"table":"T1"}})");
+  ASSERT_TRUE(p.request.has_value()) << p.error;
+  EXPECT_EQ(p.request->id, 3);
+  EXPECT_EQ(p.request->cmd, "invoke_info");
+  EXPECT_EQ(write_json(p.request->args), R"({"table":"T1"})");
+
+  p = parse_bridge_request(R"({"id":4,"cmd":"plugin:app|version"})");
+  ASSERT_TRUE(p.request.has_value());
+  EXPECT_TRUE(p.request->args.is_object());
+
+  struct Bad {
+    const char* text;
+    bool has_id;
+  } bad[] = {
+      {"not json", false},
+      {R"({"cmd":"x"})", false},
+      {R"({"id":"1","cmd":"x"})", false},
+      {R"({"id":1})", true},
+      {R"({"id":1,"cmd":7})", true},
+      {R"({"id":1,"cmd":"x","args":[1]})", true},
+  };
+  for (const Bad& b : bad) {
+    p = parse_bridge_request(b.text);
+    EXPECT_FALSE(p.request.has_value()) << b.text;
+    EXPECT_EQ(p.id.has_value(), b.has_id) << b.text;
+    EXPECT_FALSE(p.error.empty()) << b.text;
+  }
+}
+
+TEST(ShellBridge, Messages) {
+  EXPECT_EQ(answer_ok_message(7, "[1,\"a\"]"), R"({"id":7,"ok":true,"value":[1,"a"]})");
+  EXPECT_EQ(answer_error_message(8, "Command \"x\" not found"),
+            R"({"id":8,"ok":false,"error":"Command \"x\" not found"})");
+  EXPECT_EQ(event_message("emit-open", Json("T1")), R"({"event":"emit-open","payload":"T1"})");
+  EXPECT_EQ(event_message("emit-first", Json(nullptr)), R"({"event":"emit-first","payload":null})");
+  EXPECT_EQ(receive_script("{}"), "window.__orvelReceive&&window.__orvelReceive({});");
+}
+
+TEST(ShellBridge, EventQueueAsksForOneDrainPerBatch) {
+  EventQueue q;
+  EXPECT_TRUE(push_event(q, {"a", nullptr}));
+  EXPECT_FALSE(push_event(q, {"b", nullptr}));
+  auto taken = take_all_events(q);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].name, "a");
+  EXPECT_EQ(taken[1].name, "b");
+  EXPECT_TRUE(take_all_events(q).empty());
+  EXPECT_TRUE(push_event(q, {"c", nullptr}));
+}
+
+TEST(ShellBridge, EventQueueKeepsEachSendersOrder) {
+  EventQueue q;
+  constexpr int kThreads = 4, kEach = 2000;
+  std::vector<std::thread> threads;
+  std::vector<Json> seen;
+  std::atomic<bool> done{false};
+  std::thread drainer([&] {
+    while (!done.load()) {
+      for (auto& e : take_all_events(q)) seen.push_back(e.payload);
+    }
+    for (auto& e : take_all_events(q)) seen.push_back(e.payload);
+  });
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&q, t] {
+      for (int i = 0; i < kEach; ++i) push_event(q, {"e", Json::array({t, i})});
+    });
+  }
+  for (auto& th : threads) th.join();
+  done = true;
+  drainer.join();
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
+  std::vector<int> next(kThreads, 0);
+  for (const Json& p : seen) {
+    int t = p[0].get<int>();
+    ASSERT_EQ(p[1].get<int>(), next[t]) << "sender " << t;
+    ++next[t];
+  }
+}
+
+}  // namespace
+}  // namespace orvel
