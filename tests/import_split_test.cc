@@ -129,11 +129,11 @@ TEST(ImportValues, Dates) {
 }
 
 TEST(ImportEncoding, Utf8Validity) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("abc \xE6\x9D\xB1\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(is_valid_utf8("", false));
+  EXPECT_TRUE(is_valid_utf8("abc \xE6\x9D\xB1\xF0\x9F\x98\x80", false));
   for (const char* bad : {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                           "\xF5\x80\x80\x80", "\xE6\x9D", "\xE6\x41\xB1"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    EXPECT_FALSE(is_valid_utf8(bad, false)) << bad;
   }
   EXPECT_TRUE(is_valid_utf8("a\xE6\x9D", /*cut_end=*/true));
   EXPECT_FALSE(is_valid_utf8("a\xE6\x41", /*cut_end=*/true));

@@ -25,7 +25,11 @@ std::string five_rows(Core& core) {
 Json page(Core& core, const std::string& t, const std::string& rest) {
   Reply r = select(core, t, rest);
   EXPECT_TRUE(r.ok) << rest << ": " << r.text;
-  return r.ok ? parse_json(r.text).value() : Json();
+  if (!r.ok) return Json();
+  // The display-order neighbours have tests of their own; these read the four page keys.
+  Json j = parse_json(r.text).value();
+  for (const char* key : {"stored", "before", "after"}) j.erase(key);
+  return j;
 }
 
 TEST(SheetInfo, ListsDataColumnsByTheNameRuleAndCountsLiveRows) {

@@ -19,9 +19,15 @@ void decode_append(std::string_view bytes, TextEncoding enc, std::string& out);
 // byte-order mark selects its own encoding and is removed; otherwise `fallback` decodes.
 void decode_sniffing_bom(std::string_view bytes, TextEncoding fallback, std::string& out);
 
+// Whether `bytes` decode as UTF-8 without a single U+FFFD of the standard's decoder (the empty
+// text does). A multi-byte character cut off at the end counts as invalid.
+bool is_valid_utf8(std::string_view bytes);
+
 // Encodes UTF-8 `text` in `enc` (kUtf8, kShiftJis or kEucJp), appended to `out`. UTF-8 is
 // written as it is. A character the legacy encoding can't represent is written as "&#" + its
-// decimal code point + ";".
+// decimal code point + ";". Bytes of `text` that are not valid UTF-8 are read as the UTF-8
+// decoder reads them, as U+FFFD, which the legacy encodings write as "&#65533;". The UTF-16
+// encodings are not written: they, too, leave `text` as it is.
 void encode_append(std::string_view text, TextEncoding enc, std::string& out);
 
 }  // namespace orvel

@@ -1,8 +1,182 @@
+// The export worker: one sheet, or one page of it, written to a CSV file.
+//
+// The file is created and given its byte-order mark before the store's lock is taken; from then
+// on the lock is held without a break until emit-finish has gone out, so the whole selection
+// comes from one unchanging state of the store. Rows are written while the statement steps,
+// through a buffer of fixed size, so memory does not grow with the sheet.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "invoke/csv_writer.h"
 #include "invoke/jobs.h"
+#include "invoke/select_sql.h"
+#include "invoke/sql_text.h"
 
 namespace orvel {
+namespace {
 
-// Not built yet: the worker ends at once and sends nothing.
-void export_csv_file(ExportJob) {}
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+std::string os_error_text(int err) { return std::generic_category().message(err); }
+
+// The file being written: its descriptor and the bytes not yet handed to it.
+struct OutFile {
+  int fd = -1;
+  std::string pending;
+
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Hands every pending byte to the file; on a failure the bytes not written stay pending.
+  Status flush() {
+    std::size_t done = 0;
+    while (done < pending.size()) {
+      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        pending.erase(0, done);
+        return error(os_error_text(err));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    pending.clear();
+    return ok_status();
+  }
+};
+
+Status open_output(const std::string& filename, OutFile& out) {
+  if (filename.find('\0') != filename.npos) return error(os_error_text(EINVAL));
+  do {
+    out.fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (out.fd < 0 && errno == EINTR);
+  if (out.fd < 0) return error(os_error_text(errno));
+  return ok_status();
+}
+
+// The statement that yields the rows, and where in its result each requested column stands
+// (-1: no such column).
+struct RowSource {
+  Stmt stmt;
+  std::vector<int> fields;
+};
+
+// Without a sort or filters: the live rows in display order, every column of the table, the
+// requested ones found by name as the reads of a page find theirs.
+Result<RowSource> display_order_rows(sqlite3* db, const ExportJob& job, bool all) {
+  // The unary plus keeps SQLite from answering the WHERE through the deleted_at index, which
+  // would sort every live row in a temporary tree before the first one comes out; walking the
+  // ordinal index yields the rows already in display order, one at a time.
+  std::string sql = "SELECT * FROM " + quote_ident(job.table) +
+                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+  if (!all && job.limit != 0) {
+    sql += " LIMIT " + std::to_string(job.limit) + " OFFSET " + std::to_string(job.offset);
+  }
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
+  RowSource src{std::move(stmt).value(), {}};
+  for (const auto& name : job.columns) {
+    src.fields.push_back(result_column_index(src.stmt.get(), name));
+  }
+  return src;
+}
+
+// With a sort or filters: the page statement of a sheet read, checked as a read checks it, so
+// the file holds exactly the rows that read would answer.
+Result<RowSource> page_rows(sqlite3* db, const ExportJob& job, bool all) {
+  OrderEntries order = job.order.value_or(OrderEntries{});
+  const std::vector<Filter> filters = job.filters.value_or(std::vector<Filter>{});
+  auto names = sheet_column_names(db, job.table);
+  if (!names) return std::move(names).take_error();
+  if (auto s = check_select_items(*names, job.columns, order, filters); !s) {
+    return std::move(s).take_error();
+  }
+  // A read without a sort keeps only the first key of the display order; the file keeps the
+  // whole order, ties by id, as an export without filters does.
+  if (order.empty()) order = {{"ordinal", "asc"}, {"id", "asc"}};
+  // The page statement needs at least one column; "id" stands in and is never written.
+  const std::vector<std::string> id_only{"id"};
+  const auto& columns = job.columns.empty() ? id_only : job.columns;
+  std::string sql =
+      page_statement(job.table, columns, order, filters, all ? 0 : job.limit, job.offset);
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (auto p = check_no_parameters(stmt->get()); !p) return std::move(p).take_error();
+  RowSource src{std::move(stmt).value(), {}};
+  for (std::size_t i = 0; i < job.columns.size(); ++i)
+    src.fields.push_back(static_cast<int>(i) + 2);
+  return src;
+}
+
+// Steps through the rows and writes them, then sends emit-finish. Runs under the store's lock.
+Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& format, OutFile& out) {
+  const bool all = job.all.value_or(false);
+  auto src = job.order || job.filters ? page_rows(store.db, job, all)
+                                      : display_order_rows(store.db, job, all);
+  if (!src) return std::move(src).take_error();
+  sqlite3_stmt* stmt = src->stmt.get();
+  std::string scratch;
+  for (;;) {
+    auto rc = step(store.db, stmt);
+    if (!rc) return std::move(rc).take_error();
+    if (*rc == SQLITE_DONE) break;
+    for (std::size_t i = 0; i < src->fields.size(); ++i) {
+      int index = src->fields[i];
+      if (index < 0) return error("Invalid column name: " + job.columns[i]);
+      auto text = cell_text(stmt, index);
+      if (!text) return std::move(text).take_error();
+      append_field(*text, format, out.pending, scratch);
+      if (i + 1 != src->fields.size()) out.pending.push_back(',');
+    }
+    out.pending.append(format.line_end);
+    if (out.pending.size() >= kFlushBytes) {
+      if (auto s = out.flush(); !s) return s;
+    }
+  }
+  if (auto s = out.flush(); !s) return s;
+  // A page that can't be told leaves nothing to undo: the file is complete.
+  try {
+    job.app.send(kEventFinish, Json(nullptr));
+  } catch (...) {
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+void export_csv_file(ExportJob job) {
+  auto fail = [&job](const std::string& message) {
+    job.app.send_worker_error("export", job.table, job.filename, message);
+  };
+  OutFile out;
+  if (auto s = open_output(job.filename, out); !s) return fail(s.error());
+  CsvFormat format;
+  format.encoding = export_encoding(job.encoding);
+  format.line_end = export_line_end(job.line_ending);
+  format.quote_all = job.quote_all.value_or(true);
+  format.escape_newline = job.escape_newline.value_or(false);
+  if (wants_byte_order_mark(job.encoding, job.bom)) {
+    out.pending = kUtf8Bom;
+    if (auto s = out.flush(); !s) return fail(s.error());
+  }
+  out.pending.reserve(kFlushBytes + (kFlushBytes >> 2));
+  auto done = with_store(job.connection, [&](LockedStore& store) {
+    Status s = write_rows(store, job, format, out);
+    // What was written before a failure stays in the file, as if nothing had been buffered.
+    if (!s) (void)out.flush();
+    return s;
+  });
+  if (!done) fail(done.error());
+}
 
 }  // namespace orvel

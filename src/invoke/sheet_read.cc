@@ -68,6 +68,11 @@ Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResul
   auto id = column_int64(stmt, 0);
   if (!id) return std::move(id).take_error();
   out.ids.push_back(id.value());
+  if (sqlite3_column_type(stmt, 1) == SQLITE_NULL) {
+    out.stored.emplace_back(std::nullopt);
+  } else {
+    out.stored.emplace_back(sqlite3_column_double(stmt, 1));
+  }
   std::vector<std::string> row;
   row.reserve(at.size());
   for (int index : at) {
@@ -162,6 +167,50 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
   return ok_status();
 }
 
+// The stored ordinal of the live row next to (`ordinal`, `id`) in display order, one way.
+Result<std::optional<double>> neighbour(sqlite3* db, sqlite3_stmt* stmt, double ordinal,
+                                        std::int64_t id) {
+  sqlite3_reset(stmt);
+  sqlite3_bind_double(stmt, 1, ordinal);
+  sqlite3_bind_int64(stmt, 2, id);
+  auto rc = step(db, stmt);
+  if (!rc) return std::move(rc).take_error();
+  if (rc.value() != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+    return std::optional<double>();
+  return std::optional<double>(sqlite3_column_double(stmt, 0));
+}
+
+// Fills `before` and `after` for every answered row; each is one lookup on the ordinal index.
+Status add_neighbours(sqlite3* db, const std::string& table, SheetSelectResult& out) {
+  const std::string t = quote_ident(table);
+  auto prev = prepare_single(db, "SELECT ordinal FROM " + t +
+                                     " WHERE deleted_at IS NULL AND ordinal <= ?1 AND NOT "
+                                     "(ordinal = ?1 AND id >= ?2) ORDER BY ordinal DESC, id DESC "
+                                     "LIMIT 1");
+  if (!prev) return std::move(prev).take_error();
+  auto next = prepare_single(db, "SELECT ordinal FROM " + t +
+                                     " WHERE deleted_at IS NULL AND ordinal >= ?1 AND NOT "
+                                     "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
+                                     "LIMIT 1");
+  if (!next) return std::move(next).take_error();
+  out.before.reserve(out.ids.size());
+  out.after.reserve(out.ids.size());
+  for (std::size_t i = 0; i < out.ids.size(); ++i) {
+    if (!out.stored[i]) {
+      out.before.emplace_back(std::nullopt);
+      out.after.emplace_back(std::nullopt);
+      continue;
+    }
+    auto b = neighbour(db, prev->get(), *out.stored[i], out.ids[i]);
+    if (!b) return std::move(b).take_error();
+    auto a = neighbour(db, next->get(), *out.stored[i], out.ids[i]);
+    if (!a) return std::move(a).take_error();
+    out.before.push_back(b.value());
+    out.after.push_back(a.value());
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 Result<SheetInfoResult> invoke_info(const DbManager& manager, const std::string& table) {
@@ -212,9 +261,10 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
             id_is_integer_key(info.value())) {
           if (auto cached = read_page_cached(db, *cache, args, out)) {
             if (!*cached) return std::move(*cached).take_error();
+            if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
             return out;
           }
-          out = SheetSelectResult{total.value(), {}, {}, {}};
+          out = SheetSelectResult{total.value(), {}, {}, {}, {}, {}, {}};
         }
 
         if (auto s = read_page_rows(db, stmt->get(), args.columns, out); !s)
@@ -223,9 +273,10 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
             fill_positions(db, args.table, *cache)) {
           out.ordinals.reserve(out.ids.size());
           for (auto id : out.ids) out.ordinals.push_back(position_of(*cache, id));
-          return out;
+        } else if (auto s = number_rows(db, args.table, out); !s) {
+          return std::move(s).take_error();
         }
-        if (auto s = number_rows(db, args.table, out); !s) return std::move(s).take_error();
+        if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
         return out;
       },
       kLockFailure);
@@ -244,6 +295,14 @@ Json to_json(const SheetSelectResult& r) {
   j["data"] = r.data;
   j["ids"] = r.ids;
   j["ordinals"] = r.ordinals;
+  auto optional_list = [](const std::vector<std::optional<double>>& values) {
+    Json list = Json::array();
+    for (const auto& v : values) list.push_back(v ? Json(*v) : Json(nullptr));
+    return list;
+  };
+  j["stored"] = optional_list(r.stored);
+  j["before"] = optional_list(r.before);
+  j["after"] = optional_list(r.after);
   return j;
 }
 

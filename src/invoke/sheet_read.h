@@ -10,6 +10,7 @@
 #define ORVEL_INVOKE_SHEET_READ_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct SheetSelectResult {
   std::vector<std::vector<std::string>> data;
   std::vector<std::int64_t> ids;
   std::vector<double> ordinals;
+  // Per answered row: its stored `ordinal`, and the stored `ordinal` of the live rows just
+  // before and just after it in display order (absent for the first and the last, or a NULL).
+  // The page places rows it inserts between these, whatever the page's sort or filters.
+  std::vector<std::optional<double>> stored;
+  std::vector<std::optional<double>> before;
+  std::vector<std::optional<double>> after;
 };
 
 struct SelectArgs {

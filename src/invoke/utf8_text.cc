@@ -34,14 +34,7 @@ int sequence_at(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    int n = sequence_at(text, i);
-    if (n < 0) return false;
-    i += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// is_valid_utf8 is defined once, with the encodings (the same contract, declared there too).
 
 std::string lossy_utf8(std::string_view text) {
   std::string out;

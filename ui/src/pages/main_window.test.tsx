@@ -251,12 +251,13 @@ describe("sheet tabs", () => {
       fireEvent.keyDown(window, { code: "KeyS", metaKey: true });
       await settle();
     });
-    expect(fake.callsOf("invoke_info")).toEqual([]);
+    // The sheet view learns its columns with invoke_info too; the save dialog is the quick save's.
+    expect(fake.callsOf("plugin:dialog|save")).toEqual([]);
     await act(async () => {
       fireEvent.keyDown(window, { code: "KeyS", ctrlKey: true });
       await settle();
     });
-    expect(fake.callsOf("invoke_info")).toEqual([{ table: "T2" }]);
+    expect(fake.callsOf("invoke_info")).toContainEqual({ table: "T2" });
     expect(fake.callsOf("plugin:dialog|save")[0].defaultPath).toBe("/docs/b.csv");
   });
 
