@@ -146,9 +146,13 @@ void run_shell_command(ShellWindow& caller, std::string_view name, const Json& a
 }
 
 #ifdef ORVEL_WEBDRIVER
-// Test build only: sets what the next file dialogs answer.
+// Test build only: sets what the next file dialogs answer; lists the URLs the views asked for.
 bool run_test_command(ShellWindow& caller, std::string_view name, const Json& args,
                       const ReplyFn& reply) {
+  if (name == "test:requested_urls") {
+    reply(ok_value(Json(caller.app->requested_urls)));
+    return true;
+  }
   if (name != "test:set_dialog_answers") return false;
   const Json* answers = find_key(args, "answers");
   if (answers == nullptr || !answers->is_array()) {

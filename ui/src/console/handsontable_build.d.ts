@@ -1,4 +1,0 @@
-declare module "handsontable/dist/handsontable.js" {
-  const build: unknown;
-  export default build;
-}
