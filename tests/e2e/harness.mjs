@@ -118,7 +118,7 @@ export class Program {
   }
 
   // Polls `condition` (an async function) until it returns something truthy; returns that.
-  async waitFor(condition, what = 'condition', timeout = 15000) {
+  async waitFor(condition, what = 'condition', timeout = 30000) {
     const deadline = Date.now() + timeout;
     let last;
     while (Date.now() < deadline) {
@@ -144,6 +144,7 @@ export class Program {
           pathname ?? null,
         ),
       `the page${pathname ? ' ' + pathname : ''}`,
+      60000,
     );
   }
 

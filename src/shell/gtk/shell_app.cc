@@ -269,6 +269,11 @@ WebKitWebView* make_view(ShellWindow* w) {
   (void)settings;
 #endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  // The page's window.close() and the automation's close end the whole window.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer p) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<ShellWindow*>(p)->window));
+                   }),
+                   w);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(drag_data_received), w);
   g_signal_connect(view, "drag-drop", G_CALLBACK(drag_drop), w);
   return view;

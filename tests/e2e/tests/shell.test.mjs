@@ -46,6 +46,32 @@ describe('start-up with two CSV paths', () => {
     });
   });
 
+  it('opens the main window at 800 x 600, no smaller than 800 x 480', async () => {
+    const window = app.driver.manage().window();
+    const rect = await window.getRect();
+    assert.equal(rect.width, 800);
+    assert.equal(rect.height, 600);
+    await window.setRect({ width: 400, height: 300 });
+    const shrunk = await app.waitFor(async () => {
+      const r = await window.getRect();
+      return r.width !== 800 || r.height !== 600 ? r : null;
+    }, 'the window to take its smallest size', 3000).catch(() => window.getRect());
+    assert.ok(shrunk.width >= 800 && shrunk.height >= 480, JSON.stringify(shrunk));
+    await window.setRect({ width: 800, height: 600 });
+  });
+
+  it('answers the clipboard, the documents folder and the commands it lacks', async () => {
+    const clip = await app.invoke('plugin:clipboard-manager|read_text');
+    assert.equal(clip.ok, true);
+    assert.equal(typeof clip.value, 'string');
+    const docs = await app.invoke('plugin:path|resolve_directory', { directory: 6 });
+    assert.equal(docs.ok, true);
+    assert.ok(docs.value.startsWith('/'), docs.value);
+    const tray = await app.invoke('plugin:tray|new', {});
+    assert.equal(tray.ok, false);
+    assert.match(tray.error, /not available/);
+  });
+
   it('answers the file dialogs with what the test set', async () => {
     await app.setDialogAnswers([paths, null]);
     const open = await app.invoke('plugin:dialog|open', {
@@ -143,5 +169,14 @@ describe('a second window labelled editor-sql', () => {
     });
     assert.deepEqual(await app.invoke('invoke_init'), { ok: true, value: paths });
     await app.screenshot('editor-sql-window');
+  });
+
+  it('keeps running when the main window closes', async () => {
+    const console = await app.switchToWindow('/editor/sql');
+    await app.switchToWindow('/');
+    await app.driver.close();
+    await app.driver.switchTo().window(console);
+    assert.deepEqual(await app.invoke('invoke_init'), { ok: true, value: paths });
+    assert.deepEqual(await app.driver.getAllWindowHandles(), [console]);
   });
 });
