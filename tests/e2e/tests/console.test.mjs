@@ -33,6 +33,12 @@ describe('the SQL console window', () => {
   const editor = () => app.driver.findElement(By.css('.monaco-editor textarea'));
   const runButton = () =>
     app.driver.findElement(By.xpath("//button[contains(normalize-space(.), '実行')]"));
+  // Clicks once nothing covers the element any more (the sheet's busy layers come and go).
+  const clickFree = (locator) =>
+    app.waitFor(async () => {
+      await app.driver.findElement(locator).click();
+      return true;
+    }, `a free click on ${locator}`);
   const labels = async () => (await app.invoke('plugin:window|get_all_windows')).value;
 
   async function clickTab(prefix) {
@@ -58,10 +64,19 @@ describe('the SQL console window', () => {
     );
   }
 
+  // A screenshot once the page has painted what the checks just saw.
+  async function shot(name) {
+    await app.driver.executeAsyncScript(
+      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+    await sleep(200);
+    return app.screenshot(name);
+  }
+
   async function waitForResults(n) {
     return app.waitFor(async () => {
       const s = await state();
-      return !s.busy && s.tabs.length === n + 1 && s;
+      // The active result's grid is built just after its tab.
+      return !s.busy && s.tabs.length === n + 1 && s.grid.length > 0 && s;
     }, `${n} result tabs`);
   }
 
@@ -80,10 +95,10 @@ describe('the SQL console window', () => {
   });
 
   it('opens one window however often the toolbar button is pressed', async () => {
-    await app.driver.findElement(By.id('sql-exec')).click();
+    await clickFree(By.id('sql-exec'));
     await app.waitFor(async () => (await labels()).includes('editor-sql'), 'the console window');
     await app.driver.switchTo().window(mainHandle);
-    await app.driver.findElement(By.id('sql-exec')).click();
+    await clickFree(By.id('sql-exec'));
     await sleep(500);
     assert.deepEqual(await labels(), ['main', 'editor-sql']);
     assert.equal((await app.driver.getAllWindowHandles()).length, 2);
@@ -108,7 +123,7 @@ describe('the SQL console window', () => {
     assert.deepEqual(s.grid, [['1', '', '2.5', 'a', '[1, 2]']]);
     assert.equal(s.results, '1件の結果');
     assert.match(s.duration ?? '', /^\d+ms$/);
-    await app.screenshot('console-result');
+    await shot('console-result');
   });
 
   it('numbers the results 1, 2, 3 whether run by button or Control+Enter', async () => {
@@ -152,7 +167,7 @@ describe('the SQL console window', () => {
     const cells = () =>
       app.run("return [...document.querySelectorAll('.ht_master tbody td')].map((td) => td.textContent);");
     assert.ok(!(await cells()).includes('carol'), 'no refresh before the button');
-    await app.driver.findElement(By.id('sql-select')).click();
+    await clickFree(By.id('sql-select'));
     await app.waitFor(async () => (await cells()).includes('carol'), 'the changed cell');
   });
 
@@ -184,7 +199,7 @@ describe('the SQL console window', () => {
     await runButton().then((b) => b.click());
     const s = await waitForResults(1);
     assert.deepEqual(s.grid, [['42']]);
-    await app.screenshot('console-alone');
+    await shot('console-alone');
   });
 
   it('asked for nothing outside the program', async () => {
@@ -192,7 +207,9 @@ describe('the SQL console window', () => {
     assert.equal(ok, true);
     assert.ok(urls.some((u) => u.endsWith('/editor/sql')), 'the console page was requested');
     assert.ok(urls.some((u) => u.includes('/assets/')), 'the page files were requested');
-    const foreign = urls.filter((u) => !u.startsWith(ORIGIN + '/'));
+    // The style sheets carry a few pictures inline (Bootstrap's switch knob); such a URL is
+    // part of one of our files and reaches no origin. Nothing else may leave the scheme.
+    const foreign = urls.filter((u) => !u.startsWith(ORIGIN + '/') && !u.startsWith('data:image/'));
     assert.deepEqual(foreign, []);
   });
 });
