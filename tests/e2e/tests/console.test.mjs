@@ -208,7 +208,7 @@ describe('the SQL console window', () => {
     assert.ok(urls.some((u) => u.endsWith('/editor/sql')), 'the console page was requested');
     assert.ok(urls.some((u) => u.includes('/assets/')), 'the page files were requested');
     // The style sheets carry a few pictures inline (Bootstrap's switch knob); such a URL is
-    // part of one of our files and reaches no origin. Nothing else may leave the scheme.
+    // inside one of our files and reaches no origin. Nothing else may leave the scheme.
     const foreign = urls.filter((u) => !u.startsWith(ORIGIN + '/') && !u.startsWith('data:image/'));
     assert.deepEqual(foreign, []);
   });
