@@ -81,6 +81,11 @@ target_link_libraries(orvel_app_context PUBLIC orvel_shell_pure PRIVATE orvel_fl
 function(orvel_link_shell_tests)
   if(TARGET orvel_tests)
     target_link_libraries(orvel_tests PRIVATE orvel_app_context orvel_shell_pure)
+    if(TARGET csv-orvel)
+      target_compile_definitions(orvel_tests PRIVATE
+        ORVEL_PROGRAM_PATH="$<TARGET_FILE:csv-orvel>")
+      add_dependencies(orvel_tests csv-orvel)
+    endif()
   endif()
 endfunction()
 # The test binary is made later, in tests/; link it once the whole tree is read.

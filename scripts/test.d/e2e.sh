@@ -9,7 +9,7 @@ if [ ! -x "$program" ]; then
   echo "e2e: $program is not built; build first (./scripts/build.sh)" >&2
   exit 1
 fi
-for tool in Xvfb WebKitWebDriver node npm; do
+for tool in Xvfb WebKitWebDriver xdotool node npm; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; run ./scripts/setup.sh" >&2; exit 1; }
 done
 

@@ -168,6 +168,47 @@ export class Program {
     return file;
   }
 
+  // The program's process id (a child of this program's WebKitWebDriver), or null.
+  programPid() {
+    const driverPid = this.driverProcess.pid;
+    for (const tid of fs.readdirSync(`/proc/${driverPid}/task`)) {
+      const kids = fs.readFileSync(`/proc/${driverPid}/task/${tid}/children`, 'utf8');
+      for (const pid of kids.trim().split(/\s+/).filter(Boolean)) {
+        try {
+          if (fs.readlinkSync(`/proc/${pid}/exe`) === fs.realpathSync(PROGRAM)) return Number(pid);
+        } catch {
+          // gone meanwhile
+        }
+      }
+    }
+    return null;
+  }
+
+  // Waits until the program's process `pid` has ended.
+  waitForExit(pid, timeout = 15000) {
+    const ended = () => {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+        return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+      } catch {
+        return true;
+      }
+    };
+    return this.waitFor(async () => ended(), `process ${pid} to end`, timeout);
+  }
+
+  // Presses keys (xdotool's names, e.g. "ctrl+q") as the X server's own input to the program's
+  // top-level window `title`, past the web view: for the shell's menu accelerators.
+  async pressKeysOnWindow(title, keys) {
+    const pid = this.programPid();
+    const { execFileSync } = await import('node:child_process');
+    const ids = execFileSync('xdotool', ['search', '--all', '--pid', String(pid), '--name', title])
+      .toString()
+      .trim()
+      .split(/\s+/);
+    execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
+  }
+
   async quit() {
     try {
       await this.driver.quit();

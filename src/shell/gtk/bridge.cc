@@ -2,6 +2,7 @@
 // the application's commands.
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "shell/bridge_message.h"
 #include "shell/gtk/shell_app.h"
@@ -146,11 +147,27 @@ void run_shell_command(ShellWindow& caller, std::string_view name, const Json& a
 }
 
 #ifdef ORVEL_WEBDRIVER
-// Test build only: sets what the next file dialogs answer; lists the URLs the views asked for.
+// Test build only: "test:set_dialog_answers" sets what the next file dialogs answer;
+// "test:emit_from_worker" sends events through the core's emitter from a thread of its own, as a
+// worker does; "test:requested_urls" lists the URLs the web views asked for.
 bool run_test_command(ShellWindow& caller, std::string_view name, const Json& args,
                       const ReplyFn& reply) {
   if (name == "test:requested_urls") {
     reply(ok_value(Json(caller.app->requested_urls)));
+    return true;
+  }
+  if (name == "test:emit_from_worker") {
+    const Json* event = find_key(args, "event");
+    const Json* payloads = find_key(args, "payloads");
+    if (!event || !event->is_string() || !payloads || !payloads->is_array()) {
+      reply(fail("invalid args for test:emit_from_worker"));
+      return true;
+    }
+    AppHandle handle = caller.app->state.app;
+    std::thread([handle, name = event->get<std::string>(), list = *payloads] {
+      for (const Json& p : list) handle.send(name, p);
+    }).detach();
+    reply(ok_value(nullptr));
     return true;
   }
   if (name != "test:set_dialog_answers") return false;

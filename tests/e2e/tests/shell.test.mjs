@@ -171,6 +171,27 @@ describe('a second window labelled editor-sql', () => {
     await app.screenshot('editor-sql-window');
   });
 
+  it('receives the core events, in order, as the main window does', async () => {
+    const consoleWindow = await app.switchToWindow('/editor/sql');
+    await app.events();
+    const main = await app.switchToWindow('/');
+    await app.events();
+    const sent = Array.from({ length: 50 }, (_, i) => `T${i}`);
+    const r = await app.invoke('test:emit_from_worker', { event: 'emit-open', payloads: sent });
+    assert.equal(r.ok, true, r.error);
+    for (const handle of [main, consoleWindow]) {
+      await app.driver.switchTo().window(handle);
+      const got = await app.waitFor(async () => {
+        const opened = (await app.events()).filter((e) => e.event === 'emit-open');
+        return opened.length >= sent.length && opened;
+      }, 'the events');
+      assert.deepEqual(
+        got.map((e) => e.payload),
+        sent,
+      );
+    }
+  });
+
   it('keeps running when the main window closes', async () => {
     const console = await app.switchToWindow('/editor/sql');
     await app.switchToWindow('/');
