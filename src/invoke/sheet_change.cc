@@ -1,7 +1,6 @@
 #include "invoke/sheet_change.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "invoke/page_cache.h"
 #include "invoke/sql_text.h"
