@@ -389,7 +389,7 @@ TEST(ImportLine, AFailedBatchIsRolledBack) {
   }));
   Status failed = import_csv_line(s.ctx, "v", "\n");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "no such table: main.Tstep0001");
+  EXPECT_TRUE(failed.error().starts_with("no such table: ")) << failed.error();
   EXPECT_EQ(query(s.ctx.connection, "SELECT count(*) FROM Tother"), Rows{{"0"}});
   // The store stays usable: no transaction is left open.
   EXPECT_TRUE(with_store(s.ctx.connection,

@@ -69,15 +69,13 @@ Status widen(ImportContext& ctx, std::size_t k) {
     std::string column = "col_" + std::to_string(n) + "_real";
     if (auto s = add_column(ctx, column, "REAL"); !s) return s;
     ctx.real_columns.push_back(std::move(column));
-    ctx.batch_has_real.push_back(false);
-    ctx.unindexed_columns.push_back({false, n - 1});
+    ctx.deferred_indexes.push_back({false, n - 1});
   }
   for (std::size_t n = m + 1; n <= k; ++n) {
     std::string column = "col_" + std::to_string(n) + "_date";
     if (auto s = add_column(ctx, column, "INTEGER"); !s) return s;
     ctx.date_columns.push_back(std::move(column));
-    ctx.batch_has_date.push_back(false);
-    ctx.unindexed_columns.push_back({true, n - 1});
+    ctx.deferred_indexes.push_back({true, n - 1});
   }
   return ok_status();
 }
@@ -141,36 +139,14 @@ Status write_rows_locked(sqlite3* db, const std::vector<PendingInsert>& rows) {
   return s;
 }
 
-// Settles the indexes of columns added since the last batch, before `ctx.batch` is written.
-Status settle_new_indexes(ImportContext& ctx) {
-  while (!ctx.unindexed_columns.empty()) {
-    const ShadowColumn c = ctx.unindexed_columns.front();
-    const bool has_value = c.date ? ctx.batch_has_date[c.index] : ctx.batch_has_real[c.index];
-    if (has_value) {
-      ctx.deferred_indexes.push_back(c);
-    } else if (auto s = execute_alone(ctx, create_index_sql(ctx, c)); !s) {
-      return s;
-    }
-    ctx.unindexed_columns.erase(ctx.unindexed_columns.begin());
-  }
-  return ok_status();
-}
-
-void clear_batch(ImportContext& ctx) {
-  ctx.batch.clear();
-  std::fill(ctx.batch_has_real.begin(), ctx.batch_has_real.end(), false);
-  std::fill(ctx.batch_has_date.begin(), ctx.batch_has_date.end(), false);
-}
-
 Status write_batch(ImportContext& ctx) {
-  if (auto s = settle_new_indexes(ctx); !s) return s;
   Status s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
     if (auto w = write_rows_locked(store.db, ctx.batch); !w) return w;
     if (ctx.first_batch_pending) ctx.app.send(kEventFirst, Json(nullptr));
     ctx.first_batch_pending = false;
     return ok_status();
   });
-  clear_batch(ctx);
+  ctx.batch.clear();
   return s;
 }
 
@@ -195,14 +171,8 @@ Status queue_record(ImportContext& ctx, std::uint64_t n) {
       const auto [begin, end] = split.fields[i];
       append_field_text(text.substr(begin, end - begin), field);
     }
-    if (auto number = number_shadow(field)) {
-      row.parameters[1 + width + i] = *number;
-      ctx.batch_has_real[i] = true;
-    }
-    if (auto date = date_shadow(field)) {
-      row.parameters[1 + 2 * width + i] = *date;
-      ctx.batch_has_date[i] = true;
-    }
+    if (auto number = number_shadow(field)) row.parameters[1 + width + i] = *number;
+    if (auto date = date_shadow(field)) row.parameters[1 + 2 * width + i] = *date;
     row.parameters[1 + i] = std::move(field);
   }
   ctx.batch.push_back(std::move(row));
@@ -246,14 +216,13 @@ Status finish_csv_import(ImportContext& ctx) {
     end_record(ctx);
     if (!s) return s;
   }
-  if (auto s = settle_new_indexes(ctx); !s) return s;
   const Json table(ctx.table);
   Status s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
     if (auto w = write_rows_locked(store.db, ctx.batch); !w) return w;
     if (ctx.deferred_indexes.empty()) ctx.app.send(kEventOpen, table);
     return ok_status();
   });
-  clear_batch(ctx);
+  ctx.batch.clear();
   if (!s) return s;
   for (std::size_t i = 0; i < ctx.deferred_indexes.size(); ++i) {
     const std::string sql = create_index_sql(ctx, ctx.deferred_indexes[i]);
@@ -270,10 +239,7 @@ Status finish_csv_import(ImportContext& ctx) {
 }
 
 void build_remaining_indexes(ImportContext& ctx) {
-  for (const auto* list : {&ctx.unindexed_columns, &ctx.deferred_indexes}) {
-    for (ShadowColumn c : *list) (void)execute_alone(ctx, create_index_sql(ctx, c));
-  }
-  ctx.unindexed_columns.clear();
+  for (ShadowColumn c : ctx.deferred_indexes) (void)execute_alone(ctx, create_index_sql(ctx, c));
   ctx.deferred_indexes.clear();
 }
 

@@ -3,7 +3,7 @@
 // The import worker owns one ImportContext for the whole import and lends it to every call, in
 // file order, on its own thread. Decoding, splitting and the typed values are computed without
 // the store's lock; the lock is taken once per added column, once per batch of 1,000 lines and
-// once per shadow index built after loading.
+// once per shadow index, which is built after the last batch.
 //
 // Thread-safety: an ImportContext is used by one thread at a time. Several imports may run at
 // once, each with its own context; they share only the store.
@@ -66,15 +66,10 @@ struct ImportContext {
   bool record_open = false;
   std::string open_line_end;
 
-  // Shadow columns whose index is not yet made. An index over a column that the next written
-  // batch leaves all NULL is made before that batch, while appending NULL keys in rowid order
-  // stays cheap; the others wait until every row is stored.
-  std::vector<ShadowColumn> unindexed_columns;
+  // Shadow columns whose index is not yet made. Indexes are built after the last batch, one
+  // lock hold each, since sorting a whole column once costs far less than keeping its index
+  // in order through every insert.
   std::vector<ShadowColumn> deferred_indexes;
-  // Per shadow column, by N - 1: whether a row queued since the last written batch holds a
-  // value there.
-  std::vector<bool> batch_has_real;
-  std::vector<bool> batch_has_date;
 
   // Scratch reused for every line.
   std::string insert_text;
@@ -95,8 +90,8 @@ Status import_csv_line(ImportContext& ctx, std::string_view line, std::string_vi
 // emit-open with the table name under the last lock hold. Fails with SQLite's text.
 Status finish_csv_import(ImportContext& ctx);
 
-// Builds every index not yet made, ignoring failures: what a failed import does so that the
-// rows it kept stay sortable at speed.
+// Builds every shadow index not yet made, ignoring failures: what a failed import does, so that
+// the rows it kept stay sortable at speed.
 void build_remaining_indexes(ImportContext& ctx);
 
 }  // namespace orvel

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "invoke/import_line.h"
 #include "invoke/import_read.h"
@@ -115,9 +117,14 @@ void import_csv_file(OpenJob job) {
   ctx.connection = job.connection;
   ctx.table = job.table;
   ctx.app = job.app;
-  if (auto s = run_import(ctx, job.file); !s) {
-    job.app.send_worker_error("open", job.table, Json(job.file), s.error());
+  std::optional<std::string> failure;
+  try {
+    if (auto s = run_import(ctx, job.file); !s) failure = s.error();
+  } catch (const std::exception& e) {
+    // Running out of memory on a huge line, say: the import ends like any other failure.
+    failure = e.what();
   }
+  if (failure) job.app.send_worker_error("open", job.table, Json(job.file), *failure);
 }
 
 }  // namespace orvel
