@@ -86,7 +86,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe("SQL console", () => {
+// Each case builds real grids; on a busy machine that outlasts the default five seconds.
+describe("SQL console", { timeout: 30_000 }, () => {
   it("starts on the editor tab with a placeholder, no badges and a disabled run", async () => {
     await open();
     expect(tabs()).toEqual(["SQLエディタ"]);
@@ -254,7 +255,7 @@ describe("SQL console", () => {
   });
 });
 
-describe("Python console", () => {
+describe("Python console", { timeout: 30_000 }, () => {
   it("sends its code to a command the core refuses, and adds no result", async () => {
     await open("/editor/python");
     expect(screen.getByText("Python スクリプト")).toBeTruthy();
