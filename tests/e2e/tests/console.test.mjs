@@ -207,6 +207,8 @@ describe('the SQL console window', () => {
     assert.equal(ok, true);
     assert.ok(urls.some((u) => u.endsWith('/editor/sql')), 'the console page was requested');
     assert.ok(urls.some((u) => u.includes('/assets/')), 'the page files were requested');
+    // The editor's worker comes from our own files too, not from a script of another origin.
+    assert.ok(urls.some((u) => /\/assets\/editor\.worker-[^/]*\.js$/.test(u)), 'the editor worker');
     // The style sheets carry a few pictures inline (Bootstrap's switch knob); such a URL is
     // inside one of our files and reaches no origin. Nothing else may leave the scheme.
     const foreign = urls.filter((u) => !u.startsWith(ORIGIN + '/') && !u.startsWith('data:image/'));
