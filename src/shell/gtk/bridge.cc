@@ -149,9 +149,13 @@ void run_shell_command(ShellWindow& caller, std::string_view name, const Json& a
 #ifdef ORVEL_WEBDRIVER
 // Test build only: "test:set_dialog_answers" sets what the next file dialogs answer;
 // "test:emit_from_worker" sends events through the core's emitter from a thread of its own, as a
-// worker does.
+// worker does; "test:requested_urls" lists the URLs the web views asked for.
 bool run_test_command(ShellWindow& caller, std::string_view name, const Json& args,
                       const ReplyFn& reply) {
+  if (name == "test:requested_urls") {
+    reply(ok_value(Json(caller.app->requested_urls)));
+    return true;
+  }
   if (name == "test:emit_from_worker") {
     const Json* event = find_key(args, "event");
     const Json* payloads = find_key(args, "payloads");

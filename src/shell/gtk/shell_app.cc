@@ -24,6 +24,9 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<ShellApp*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+#ifdef ORVEL_WEBDRIVER
+  app->requested_urls.emplace_back(uri);
+#endif
   if (!is_embedded_origin(uri)) return fail_request(request, "no such page");
   const EmbeddedFile* file = resolve_embedded(app->context.assets, uri_path(uri));
   if (file == nullptr) return fail_request(request, "no such page");
@@ -258,6 +261,13 @@ WebKitWebView* make_view(ShellWindow* w) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
 #ifdef ORVEL_WEBDRIVER
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  g_signal_connect(
+      view, "resource-load-started",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer p) {
+        static_cast<ShellWindow*>(p)->app->requested_urls.emplace_back(
+            webkit_uri_request_get_uri(request));
+      }),
+      w);
 #else
   (void)settings;
 #endif

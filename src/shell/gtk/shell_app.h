@@ -63,6 +63,9 @@ struct ShellApp {
 #ifdef ORVEL_WEBDRIVER
   // What the next file dialogs answer, in order; a dialog with none left answers null.
   std::deque<Json> dialog_answers;
+  // Every URL the web views asked for, from the scheme handler and from each view's resource
+  // loads, in arrival order; tests check that none leaves the program's own scheme.
+  std::vector<std::string> requested_urls;
 #endif
 };
 

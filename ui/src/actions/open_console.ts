@@ -2,7 +2,8 @@ import { appVersion, createWebviewWindow, getAllWindows, setWindowFocus } from "
 
 export const CONSOLE_LABEL = "editor-sql";
 
-// Brings the one console window forward, or opens it; failed requests are ignored.
+// Brings the one console window forward, or opens it. A failed request ends the attempt
+// quietly: the user can press the button again.
 export async function openSqlConsole(): Promise<void> {
   try {
     const labels = await getAllWindows();
@@ -19,6 +20,6 @@ export async function openSqlConsole(): Promise<void> {
       title: `CSV Orvel v${version} - SQL Editor`,
     });
   } catch {
-    // Nothing to show: the user can press the button again.
+    // Failures of the window requests are ignored.
   }
 }

@@ -1,4 +1,16 @@
-// The console window's page; its editor and result grids come with a later change.
+import { ConsolePage, type ConsoleKind } from "../console/ConsolePage";
+
+const SQL: ConsoleKind = {
+  title: "SQL Console",
+  subtitle: "データ分析・クエリ実行環境",
+  editorTab: "SQLエディタ",
+  language: "sql",
+  placeholder: ["SQLクエリを入力してください", "Ctrl+Enter で実行できます"],
+  command: "invoke_query_console",
+  argument: "query",
+};
+
+// The console window's page at "/editor/sql".
 export function SqlConsole() {
-  return <div className="p-3">SQL Console</div>;
+  return <ConsolePage kind={SQL} />;
 }

@@ -1,0 +1,43 @@
+import { useRef } from "react";
+import Editor, { type OnMount } from "@monaco-editor/react";
+import { setupMonaco } from "./monaco_setup";
+
+setupMonaco();
+
+export type CodeEditorProps = {
+  language: string;
+  value: string;
+  onChange: (text: string) => void;
+  // The editor's own Command/Control+Enter.
+  onRun: () => void;
+};
+
+const OPTIONS = {
+  minimap: { enabled: false },
+  wordWrap: "on",
+  contextmenu: false,
+  fontSize: 14,
+  lineNumbers: "on",
+  folding: true,
+  automaticLayout: true,
+} as const;
+
+export function CodeEditor({ language, value, onChange, onRun }: CodeEditorProps) {
+  // The binding is made once per editor; it must reach the current run, not the first one.
+  const run = useRef(onRun);
+  run.current = onRun;
+  const mount: OnMount = (editor, monaco) => {
+    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.Enter, () => run.current());
+    editor.focus();
+  };
+  return (
+    <Editor
+      height="calc(100vh - 100px)"
+      language={language}
+      value={value}
+      onChange={(text) => onChange(text ?? "")}
+      onMount={mount}
+      options={OPTIONS}
+    />
+  );
+}
