@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { Key } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
-import { GROUPED_DIGITS, clickCell, menu, readSheet, select, selectRange, toolbar, typeInto, waitForSheet } from '../sheet_grid.mjs';
+import { GROUPED_DIGITS, cell, clickCell, menu, readSheet, select, selectRange, toolbar, typeInto, waitForSheet } from '../sheet_grid.mjs';
 
 const LINES = 30;
 const csv = Array.from({ length: LINES }, (_, i) => `${i + 1},name ${i + 1},${(i + 1) * 10}\n`).join('');
@@ -37,6 +37,31 @@ describe('editing a sheet and committing', () => {
   after(async () => {
     await app?.quit();
     files?.remove();
+  });
+
+  it('offers the grid menu with its ten items in order', async () => {
+    await shown();
+    await app.driver.actions().contextClick(await cell(app, 1, 1)).perform();
+    const items = await app.waitFor(
+      () =>
+        app.run(`const menu = document.querySelector('.htContextMenu');
+                 if (!menu || menu.offsetParent === null && getComputedStyle(menu).display === 'none') return null;
+                 const rows = [...menu.querySelectorAll('.ht_master .htCore tbody td')];
+                 return rows.length ? rows.map((td) => td.classList.contains('htSeparator') ? '---' : td.textContent) : null;`),
+      'the grid menu',
+    );
+    assert.deepEqual(items, [
+      '切り取り', 'コピー', '貼り付け', '---', '行を上に挿入', '行を下に挿入', '---', '行を削除', '---',
+      '元に戻す', 'やり直し',
+    ]);
+    await app.screenshot('sheet-view-menu');
+    await clickCell(app, 0, 0);
+    await app.waitFor(
+      () =>
+        app.run(`const m = document.querySelector('.htContextMenu');
+                 return !m || getComputedStyle(m).display === 'none' || !m.querySelector('td');`),
+      'the menu to close',
+    );
   });
 
   it('commits an edited cell with its number shadow', async () => {
