@@ -182,7 +182,10 @@ describe('a second window labelled editor-sql', () => {
     for (const handle of [main, consoleWindow]) {
       await app.driver.switchTo().window(handle);
       const got = await app.waitFor(async () => {
-        const opened = (await app.events()).filter((e) => e.event === 'emit-open');
+        // The page's own import of only.csv sends an emit-open of its table too.
+        const opened = (await app.events()).filter(
+          (e) => e.event === 'emit-open' && /^T\d+$/.test(e.payload),
+        );
         return opened.length >= sent.length && opened;
       }, 'the events');
       assert.deepEqual(
