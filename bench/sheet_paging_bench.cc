@@ -53,7 +53,11 @@ int main(int argc, char** argv) {
       {{"query", "INSERT INTO \"P\" (ordinal" + shadows +
                      ") WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
                      std::to_string(rows) + ") SELECT x" + values + " FROM n"}});
-  call(state, "invoke_query_console", {{"query", "CREATE INDEX \"P_ordinal\" ON \"P\" (ordinal)"}});
+  // The indexes of a real sheet table: the planner's choices depend on all three.
+  for (const char* index : {"CREATE INDEX \"P_index\" ON \"P\" (id)",
+                            "CREATE INDEX \"P_ordinal_index\" ON \"P\" (ordinal)",
+                            "CREATE INDEX \"P_deleted_at_index\" ON \"P\" (deleted_at)"})
+    call(state, "invoke_query_console", {{"query", index}});
 
   Json columns = Json::array({"col_1", "col_2", "col_3", "col_4", "col_5"});
   for (std::uint64_t limit : {1000u, 50000u}) {

@@ -181,15 +181,17 @@ Result<std::optional<double>> neighbour(sqlite3* db, sqlite3_stmt* stmt, double 
 }
 
 // Fills `before` and `after` for every answered row; each is one lookup on the ordinal index.
+// "+deleted_at" keeps SQLite off the deleted_at index: on a sheet whose rows are all live it
+// picks that one for the equality, which turns every lookup into a scan and sort of the table.
 Status add_neighbours(sqlite3* db, const std::string& table, SheetSelectResult& out) {
   const std::string t = quote_ident(table);
   auto prev = prepare_single(db, "SELECT ordinal FROM " + t +
-                                     " WHERE deleted_at IS NULL AND ordinal <= ?1 AND NOT "
+                                     " WHERE +deleted_at IS NULL AND ordinal <= ?1 AND NOT "
                                      "(ordinal = ?1 AND id >= ?2) ORDER BY ordinal DESC, id DESC "
                                      "LIMIT 1");
   if (!prev) return std::move(prev).take_error();
   auto next = prepare_single(db, "SELECT ordinal FROM " + t +
-                                     " WHERE deleted_at IS NULL AND ordinal >= ?1 AND NOT "
+                                     " WHERE +deleted_at IS NULL AND ordinal >= ?1 AND NOT "
                                      "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
                                      "LIMIT 1");
   if (!next) return std::move(next).take_error();

@@ -149,11 +149,24 @@ void run_shell_command(ShellWindow& caller, std::string_view name, const Json& a
 #ifdef ORVEL_WEBDRIVER
 // Test build only: "test:set_dialog_answers" sets what the next file dialogs answer;
 // "test:emit_from_worker" sends events through the core's emitter from a thread of its own, as a
-// worker does; "test:requested_urls" lists the URLs the web views asked for.
+// worker does; "test:requested_urls" lists the URLs the web views asked for; "test:set_clipboard"
+// puts a text on the system clipboard, as another program would, for the page's paste.
 bool run_test_command(ShellWindow& caller, std::string_view name, const Json& args,
                       const ReplyFn& reply) {
   if (name == "test:requested_urls") {
     reply(ok_value(Json(caller.app->requested_urls)));
+    return true;
+  }
+  if (name == "test:set_clipboard") {
+    const Json* text = find_key(args, "text");
+    if (!text || !text->is_string()) {
+      reply(fail("invalid args for test:set_clipboard: \"text\" must be a text"));
+      return true;
+    }
+    const std::string& value = text->get_ref<const std::string&>();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), value.c_str(),
+                           static_cast<gint>(value.size()));
+    reply(ok_value(nullptr));
     return true;
   }
   if (name == "test:emit_from_worker") {
