@@ -19,6 +19,37 @@ std::string create_index_sql(const ImportContext& ctx, ShadowColumn c) {
          quote_ident(ctx.table) + "(" + quote_ident(column) + ")";
 }
 
+// The first column of the one row that `sql` answers, as an integer.
+Result<std::int64_t> query_int(sqlite3* db, const char* sql) {
+  auto made = prepare_single(db, sql);
+  if (!made) return std::move(made).take_error();
+  Stmt stmt = std::move(made).value();
+  auto rc = step(db, stmt.get());
+  if (!rc) return std::move(rc).take_error();
+  if (*rc != SQLITE_ROW) return error("no row");
+  return column_int64(stmt.get(), 0);
+}
+
+// Builds a deferred index. With temporary storage in memory, SQLite sorts the whole column as
+// one list of separately allocated keys; with file-backed temporary storage it sorts runs the
+// size of the page cache and merges them, about twice as fast for a million values. Switching
+// drops the connection's temporary tables, so it is done only while there are none and no
+// transaction is open, and switched back before the lock is released. Where the temporary
+// files can't be made, the index is built in memory after all.
+Status create_deferred_index(sqlite3* db, const std::string& sql) {
+  auto store = query_int(db, "PRAGMA temp_store");
+  auto temp_objects = query_int(db, "SELECT count(*) FROM temp.sqlite_schema");
+  const bool switch_store = store && *store == 2 && temp_objects && *temp_objects == 0 &&
+                            sqlite3_get_autocommit(db) != 0 &&
+                            execute(db, "PRAGMA temp_store = FILE");
+  Status made = execute(db, sql);
+  if (switch_store) {
+    (void)execute(db, "PRAGMA temp_store = MEMORY");
+    if (!made) made = execute(db, sql);
+  }
+  return made;
+}
+
 Status execute_alone(const ImportContext& ctx, const std::string& sql) {
   return with_store(ctx.connection, [&](LockedStore& store) { return execute(store.db, sql); });
 }
@@ -307,7 +338,7 @@ Status finish_csv_import(ImportContext& ctx) {
     const std::string sql = create_index_sql(ctx, ctx.deferred_indexes[i]);
     const bool last = i + 1 == ctx.deferred_indexes.size();
     Status made = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-      if (auto e = execute(store.db, sql); !e) return e;
+      if (auto e = create_deferred_index(store.db, sql); !e) return e;
       if (last) ctx.app.send(kEventOpen, table);
       return ok_status();
     });
