@@ -326,6 +326,42 @@ TEST(ImportFile, AFailureKeepsTheCommittedBatches) {
       Rows{{"1"}});
 }
 
+TEST(ImportFile, ShadowIndexesAndTheStoreAfterLoading) {
+  Core core;
+  TempDir dir;
+  ASSERT_TRUE(with_store(core.state.db.connection, [](LockedStore& st) {
+    // Temporary storage as every sheet's creation sets it, so the import itself changes nothing.
+    return execute_batch(st.db,
+                         "PRAGMA temp_store = MEMORY; CREATE TEMP TABLE kept (v); "
+                         "INSERT INTO kept VALUES (7);");
+  }));
+  // Column 1 holds numbers from the first batch on; column 2 only after it.
+  std::string bytes;
+  for (int i = 1; i <= 2500; ++i) {
+    bytes += std::to_string(2500 - i) + "," +
+             (i > 1000 ? "2024-01-0" + std::to_string(i % 9 + 1) : "x") + "\n";
+  }
+  Import im = import_bytes(core, dir, bytes);
+  ASSERT_EQ(im.event_names(), (std::vector<std::string>{"emit-first", "emit-open"}));
+  const auto& db = core.state.db.connection;
+  Rows names = query(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                     "'index_%' ORDER BY name");
+  EXPECT_EQ(names.size(), 4u);
+  for (const char* col : {"col_1_real", "col_1_date", "col_2_real", "col_2_date"}) {
+    EXPECT_EQ(query(db, "SELECT count(*) FROM sqlite_master WHERE name = 'index_" + im.table + "_" +
+                            col + "'"),
+              Rows{{"1"}})
+        << col;
+  }
+  EXPECT_EQ(query(db, "SELECT min(col_1_real), max(col_1_real), count(col_2_date) FROM \"" +
+                          im.table + "\""),
+            (Rows{{"0.0", "2499.0", "1500"}}));
+  // Building the indexes leaves the connection's temporary tables and settings as they were.
+  EXPECT_EQ(query(db, "SELECT v FROM temp.kept"), Rows{{"7"}});
+  EXPECT_EQ(query(db, "PRAGMA temp_store"), Rows{{"2"}});
+}
+
 // The line step driven directly, to see what each line does.
 struct Step {
   Core core;

@@ -19,6 +19,37 @@ std::string create_index_sql(const ImportContext& ctx, ShadowColumn c) {
          quote_ident(ctx.table) + "(" + quote_ident(column) + ")";
 }
 
+// The first column of the one row that `sql` answers, as an integer.
+Result<std::int64_t> query_int(sqlite3* db, const char* sql) {
+  auto made = prepare_single(db, sql);
+  if (!made) return std::move(made).take_error();
+  Stmt stmt = std::move(made).value();
+  auto rc = step(db, stmt.get());
+  if (!rc) return std::move(rc).take_error();
+  if (*rc != SQLITE_ROW) return error("no row");
+  return column_int64(stmt.get(), 0);
+}
+
+// Builds a deferred index. With temporary storage in memory, SQLite sorts the whole column as
+// one list of separately allocated keys; with file-backed temporary storage it sorts runs the
+// size of the page cache and merges them, about twice as fast for a million values. Switching
+// drops the connection's temporary tables, so it is done only while there are none and no
+// transaction is open, and switched back before the lock is released. Where the temporary
+// files can't be made, the index is built in memory after all.
+Status create_deferred_index(sqlite3* db, const std::string& sql) {
+  auto store = query_int(db, "PRAGMA temp_store");
+  auto temp_objects = query_int(db, "SELECT count(*) FROM temp.sqlite_schema");
+  const bool switch_store = store && *store == 2 && temp_objects && *temp_objects == 0 &&
+                            sqlite3_get_autocommit(db) != 0 &&
+                            execute(db, "PRAGMA temp_store = FILE");
+  Status made = execute(db, sql);
+  if (switch_store) {
+    (void)execute(db, "PRAGMA temp_store = MEMORY");
+    if (!made) made = execute(db, sql);
+  }
+  return made;
+}
+
 Status execute_alone(const ImportContext& ctx, const std::string& sql) {
   return with_store(ctx.connection, [&](LockedStore& store) { return execute(store.db, sql); });
 }
@@ -69,83 +100,152 @@ Status widen(ImportContext& ctx, std::size_t k) {
     std::string column = "col_" + std::to_string(n) + "_real";
     if (auto s = add_column(ctx, column, "REAL"); !s) return s;
     ctx.real_columns.push_back(std::move(column));
-    ctx.deferred_indexes.push_back({false, n - 1});
+    ctx.undecided_indexes.push_back({false, n - 1});
   }
   for (std::size_t n = m + 1; n <= k; ++n) {
     std::string column = "col_" + std::to_string(n) + "_date";
     if (auto s = add_column(ctx, column, "INTEGER"); !s) return s;
     ctx.date_columns.push_back(std::move(column));
-    ctx.deferred_indexes.push_back({true, n - 1});
+    ctx.undecided_indexes.push_back({true, n - 1});
   }
   return ok_status();
 }
 
-const std::string& insert_text(ImportContext& ctx) {
-  const std::size_t k = ctx.text_columns.size();
-  if (ctx.insert_text_width == k && !ctx.insert_text.empty()) return ctx.insert_text;
-  std::string& s = ctx.insert_text;
-  s = "INSERT INTO " + quote_ident(ctx.table) + " (ordinal";
+// Rows per INSERT: a statement of many rows keeps its table and index cursors open from row to
+// row, so each row appends where the last one ended instead of searching from the root.
+constexpr std::size_t kRowsPerInsert = 64;
+
+std::string insert_text(const ImportContext& ctx, std::size_t width, std::size_t rows) {
+  std::string s = "INSERT INTO " + quote_ident(ctx.table) + " (ordinal";
   for (const auto* list : {&ctx.text_columns, &ctx.real_columns, &ctx.date_columns}) {
-    for (const auto& name : *list) s += ", " + quote_ident(name);
+    for (std::size_t i = 0; i < width; ++i) s += ", " + quote_ident((*list)[i]);
   }
-  s += ") VALUES (?";
-  for (std::size_t i = 0; i < 3 * k; ++i) s += ", ?";
-  s += ");";
-  ctx.insert_text_width = k;
+  s += ") VALUES ";
+  std::string marks = "(?";
+  for (std::size_t i = 0; i < 3 * width; ++i) marks += ", ?";
+  marks += ")";
+  s.reserve(s.size() + rows * (marks.size() + 2));
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r > 0) s += ", ";
+    s += marks;
+  }
+  s += ";";
   return s;
 }
 
-Status insert_rows(sqlite3* db, const std::vector<PendingInsert>& rows) {
-  Stmt stmt;
-  const std::string* prepared = nullptr;
-  for (const PendingInsert& row : rows) {
-    // Consecutive rows of one width share their text, so they share one prepared statement.
-    if (prepared == nullptr || *prepared != row.statement) {
-      auto made = prepare_single(db, row.statement);
+// Rows of `width` that one statement may take within the connection's parameter limit.
+std::size_t rows_per_insert(sqlite3* db, std::size_t width) {
+  const auto limit = static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  return std::clamp<std::size_t>(limit / (1 + 3 * width), 1, kRowsPerInsert);
+}
+
+// Binds `count` rows from `rows[first]` to `stmt`, each as its line number, its texts, its
+// numbers and its dates. The texts stay in the batch's buffer until the statement has run.
+int bind_rows(sqlite3_stmt* stmt, const PendingBatch& batch, std::size_t first, std::size_t count) {
+  int at = 1;
+  for (std::size_t r = first; r < first + count; ++r) {
+    const PendingInsert& row = batch.rows[r];
+    const PendingField* fields = batch.fields.data() + row.first_field;
+    int rc = sqlite3_bind_double(stmt, at++, row.ordinal);
+    for (std::size_t i = 0; i < row.width && rc == SQLITE_OK; ++i) {
+      rc = sqlite3_bind_text(stmt, at++, batch.text.data() + fields[i].text_begin,
+                             static_cast<int>(fields[i].text_end - fields[i].text_begin),
+                             SQLITE_STATIC);
+    }
+    for (std::size_t i = 0; i < row.width && rc == SQLITE_OK; ++i) {
+      rc = fields[i].has_number ? sqlite3_bind_double(stmt, at, fields[i].number)
+                                : sqlite3_bind_null(stmt, at);
+      ++at;
+    }
+    for (std::size_t i = 0; i < row.width && rc == SQLITE_OK; ++i) {
+      rc = fields[i].has_date ? sqlite3_bind_int64(stmt, at, fields[i].date)
+                              : sqlite3_bind_null(stmt, at);
+      ++at;
+    }
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+// Runs the rows in queue order: consecutive rows of one width go in statements of several rows
+// each. A statement is prepared once for each width and row count that the batch needs.
+Status insert_rows(sqlite3* db, const ImportContext& ctx, const PendingBatch& batch) {
+  struct Prepared {
+    std::size_t width;
+    std::size_t rows;
+    Stmt stmt;
+  };
+  std::vector<Prepared> prepared;
+  std::size_t r = 0;
+  while (r < batch.rows.size()) {
+    const std::size_t width = batch.rows[r].width;
+    std::size_t run = 1;
+    const std::size_t most = rows_per_insert(db, width);
+    while (run < most && r + run < batch.rows.size() && batch.rows[r + run].width == width) ++run;
+    auto found = std::find_if(prepared.begin(), prepared.end(),
+                              [&](const Prepared& p) { return p.width == width && p.rows == run; });
+    if (found == prepared.end()) {
+      auto made = prepare_single(db, insert_text(ctx, width, run));
       if (!made) return std::move(made).take_error();
-      stmt = std::move(made).value();
-      prepared = &row.statement;
+      prepared.push_back({width, run, std::move(made).value()});
+      found = prepared.end() - 1;
     }
-    for (std::size_t i = 0; i < row.parameters.size(); ++i) {
-      int rc = SQLITE_OK;
-      const SqlValue& v = row.parameters[i];
-      const int at = static_cast<int>(i) + 1;
-      if (const auto* d = std::get_if<double>(&v)) {
-        rc = sqlite3_bind_double(stmt.get(), at, *d);
-      } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
-        rc = sqlite3_bind_int64(stmt.get(), at, *n);
-      } else if (const auto* t = std::get_if<std::string>(&v)) {
-        rc = sqlite3_bind_text(stmt.get(), at, t->data(), static_cast<int>(t->size()),
-                               SQLITE_STATIC);
-      } else {
-        rc = sqlite3_bind_null(stmt.get(), at);
-      }
-      if (rc != SQLITE_OK) return error(error_text(db, rc));
+    sqlite3_stmt* stmt = found->stmt.get();
+    if (int rc = bind_rows(stmt, batch, r, run); rc != SQLITE_OK) {
+      sqlite3_reset(stmt);
+      return error(error_text(db, rc));
     }
-    auto rc = step(db, stmt.get());
-    sqlite3_reset(stmt.get());
+    auto rc = step(db, stmt);
+    sqlite3_reset(stmt);
     if (!rc) return std::move(rc).take_error();
+    r += run;
   }
   return ok_status();
 }
 
 // One transaction; on any failure it is rolled back and none of its rows stays.
-Status write_rows_locked(sqlite3* db, const std::vector<PendingInsert>& rows) {
+Status write_rows_locked(sqlite3* db, const ImportContext& ctx) {
   Status s = execute(db, "BEGIN DEFERRED");
   if (!s) return s;
-  s = insert_rows(db, rows);
+  s = insert_rows(db, ctx, ctx.batch);
   if (s) s = execute(db, "COMMIT");
   if (!s && sqlite3_get_autocommit(db) == 0) (void)execute(db, "ROLLBACK");
   return s;
 }
 
+bool batch_has_value(const PendingBatch& batch, ShadowColumn c) {
+  for (const PendingInsert& row : batch.rows) {
+    if (c.index >= row.width) continue;
+    const PendingField& f = batch.fields[row.first_field + c.index];
+    if (c.date ? f.has_date : f.has_number) return true;
+  }
+  return false;
+}
+
+// Before the batch is written: the columns added since the last batch that it leaves all NULL
+// get their index now, one lock hold each; the others wait for the end of the import.
+Status decide_indexes(ImportContext& ctx) {
+  for (ShadowColumn c : ctx.undecided_indexes) {
+    if (batch_has_value(ctx.batch, c)) {
+      ctx.deferred_indexes.push_back(c);
+    } else if (auto s = execute_alone(ctx, create_index_sql(ctx, c)); !s) {
+      return s;
+    }
+  }
+  ctx.undecided_indexes.clear();
+  return ok_status();
+}
+
 Status write_batch(ImportContext& ctx) {
-  Status s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-    if (auto w = write_rows_locked(store.db, ctx.batch); !w) return w;
-    if (ctx.first_batch_pending) ctx.app.send(kEventFirst, Json(nullptr));
-    ctx.first_batch_pending = false;
-    return ok_status();
-  });
+  Status s = decide_indexes(ctx);
+  if (s) {
+    s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
+      if (auto w = write_rows_locked(store.db, ctx); !w) return w;
+      if (ctx.first_batch_pending) ctx.app.send(kEventFirst, Json(nullptr));
+      ctx.first_batch_pending = false;
+      return ok_status();
+    });
+  }
   ctx.batch.clear();
   return s;
 }
@@ -161,21 +261,27 @@ Status queue_record(ImportContext& ctx, std::uint64_t n) {
   }
   const std::size_t width = ctx.text_columns.size();
 
-  PendingInsert row;
-  row.statement = insert_text(ctx);
-  row.parameters.resize(1 + 3 * width);
-  row.parameters[0] = static_cast<double>(n);
+  PendingBatch& batch = ctx.batch;
+  batch.rows.push_back({static_cast<double>(n), width, batch.fields.size()});
   for (std::size_t i = 0; i < width; ++i) {
-    std::string field;
+    PendingField f{};
+    f.text_begin = batch.text.size();
     if (i < k) {
       const auto [begin, end] = split.fields[i];
-      append_field_text(text.substr(begin, end - begin), field);
+      append_field_text(text.substr(begin, end - begin), batch.text);
     }
-    if (auto number = number_shadow(field)) row.parameters[1 + width + i] = *number;
-    if (auto date = date_shadow(field)) row.parameters[1 + 2 * width + i] = *date;
-    row.parameters[1 + i] = std::move(field);
+    f.text_end = batch.text.size();
+    const std::string_view field(batch.text.data() + f.text_begin, f.text_end - f.text_begin);
+    if (auto number = number_shadow(field)) {
+      f.number = *number;
+      f.has_number = true;
+    }
+    if (auto date = date_shadow(field)) {
+      f.date = *date;
+      f.has_date = true;
+    }
+    batch.fields.push_back(f);
   }
-  ctx.batch.push_back(std::move(row));
   return ok_status();
 }
 
@@ -217,8 +323,12 @@ Status finish_csv_import(ImportContext& ctx) {
     if (!s) return s;
   }
   const Json table(ctx.table);
+  if (auto d = decide_indexes(ctx); !d) {
+    ctx.batch.clear();
+    return d;
+  }
   Status s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-    if (auto w = write_rows_locked(store.db, ctx.batch); !w) return w;
+    if (auto w = write_rows_locked(store.db, ctx); !w) return w;
     if (ctx.deferred_indexes.empty()) ctx.app.send(kEventOpen, table);
     return ok_status();
   });
@@ -228,7 +338,7 @@ Status finish_csv_import(ImportContext& ctx) {
     const std::string sql = create_index_sql(ctx, ctx.deferred_indexes[i]);
     const bool last = i + 1 == ctx.deferred_indexes.size();
     Status made = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-      if (auto e = execute(store.db, sql); !e) return e;
+      if (auto e = create_deferred_index(store.db, sql); !e) return e;
       if (last) ctx.app.send(kEventOpen, table);
       return ok_status();
     });
@@ -239,7 +349,10 @@ Status finish_csv_import(ImportContext& ctx) {
 }
 
 void build_remaining_indexes(ImportContext& ctx) {
-  for (ShadowColumn c : ctx.deferred_indexes) (void)execute_alone(ctx, create_index_sql(ctx, c));
+  for (const auto* list : {&ctx.undecided_indexes, &ctx.deferred_indexes}) {
+    for (ShadowColumn c : *list) (void)execute_alone(ctx, create_index_sql(ctx, c));
+  }
+  ctx.undecided_indexes.clear();
   ctx.deferred_indexes.clear();
 }
 

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "db_manager.h"
@@ -27,13 +26,38 @@ namespace orvel {
 // Lines per written batch.
 inline constexpr std::uint64_t kImportBatchLines = 1000;
 
-// A bound value: NULL, REAL, INTEGER or TEXT.
-using SqlValue = std::variant<std::monostate, double, std::int64_t, std::string>;
-
-// One queued row: its INSERT text and the values bound to its placeholders, in order.
+// One queued row: its line number, the width (CSV columns) that its INSERT names, and where
+// its fields start in the batch's field list.
 struct PendingInsert {
-  std::string statement;
-  std::vector<SqlValue> parameters;
+  double ordinal;
+  std::size_t width;
+  std::size_t first_field;
+};
+
+// The values of one queued field: its text, as a range of the batch's text buffer, and its
+// number and date shadows, each bound as NULL when absent.
+struct PendingField {
+  std::size_t text_begin;
+  std::size_t text_end;
+  double number;
+  std::int64_t date;
+  bool has_number;
+  bool has_date;
+};
+
+// The rows queued since the last written batch, in line order. The values of all rows share
+// three flat buffers, so a queued field costs no allocation of its own.
+struct PendingBatch {
+  std::vector<PendingInsert> rows;
+  std::vector<PendingField> fields;
+  std::string text;
+
+  bool empty() const { return rows.empty(); }
+  void clear() {
+    rows.clear();
+    fields.clear();
+    text.clear();
+  }
 };
 
 // A shadow column by kind and position: `real_columns[index]` or `date_columns[index]`.
@@ -57,7 +81,7 @@ struct ImportContext {
   std::string table;
   std::vector<std::string> real_columns;
   std::vector<std::string> date_columns;
-  std::vector<PendingInsert> batch;
+  PendingBatch batch;
   bool first_batch_pending = true;
   AppHandle app;
 
@@ -66,14 +90,13 @@ struct ImportContext {
   bool record_open = false;
   std::string open_line_end;
 
-  // Shadow columns whose index is not yet made. Indexes are built after the last batch, one
-  // lock hold each, since sorting a whole column once costs far less than keeping its index
-  // in order through every insert.
+  // Shadow columns added since the last written batch, whose index is not yet decided. A
+  // column that the batch leaves all NULL gets its index before the batch is written: NULL keys
+  // arriving in rowid order append to the index at almost no cost. Any other column's index is
+  // built after the last batch, one lock hold each, since sorting a whole column once costs far
+  // less than keeping its index in order through random inserts.
+  std::vector<ShadowColumn> undecided_indexes;
   std::vector<ShadowColumn> deferred_indexes;
-
-  // Scratch reused for every line.
-  std::string insert_text;
-  std::size_t insert_text_width = 0;
 };
 
 // Imports one physical line: `line` is its bytes without the line end, `line_end` the line end
