@@ -220,13 +220,15 @@ export class Program {
 }
 
 // Starts the program with `args` (its command-line arguments: CSV paths) and waits for the
-// window "main" to show the page.
-export async function startProgram(args = []) {
+// window "main" to show the page. `options.env` adds variables to the program's environment
+// (WebKitWebDriver hands its own on), e.g. {GTK_THEME: 'Adwaita:dark'} for the dark theme.
+export async function startProgram(args = [], options = {}) {
   if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is not built`);
   const port = await freePort();
   const log = [];
   const proc = spawn(process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', [`--port=${port}`], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...(options.env ?? {}) },
   });
   proc.stdout.on('data', (d) => log.push(String(d)));
   proc.stderr.on('data', (d) => log.push(String(d)));
