@@ -182,7 +182,10 @@ describe('a second window labelled editor-sql', () => {
     for (const handle of [main, consoleWindow]) {
       await app.driver.switchTo().window(handle);
       const got = await app.waitFor(async () => {
-        const opened = (await app.events()).filter((e) => e.event === 'emit-open');
+        // The import of only.csv sends its own emit-open, late on a loaded machine.
+        const opened = (await app.events()).filter(
+          (e) => e.event === 'emit-open' && sent.includes(e.payload),
+        );
         return opened.length >= sent.length && opened;
       }, 'the events');
       assert.deepEqual(
