@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { csvFolder, startProgram } from '../harness.mjs';
+import { ARTIFACTS, csvFolder, startProgram } from '../harness.mjs';
 
 // What the page shows, each read from its document in one go.
 const TABS = `return [...document.querySelectorAll('.sheet-tab-nav .nav-link')].map((a) => ({
@@ -46,8 +46,10 @@ function until(app, read, test, what) {
 const idle = (s) => !s.overlay && !s.dialog;
 
 // Takes a screenshot once the icon font has loaded and been drawn: the web view fetches it
-// only when the first icon is laid out, and a picture taken before shows no icons.
-async function screenshot(app, name) {
+// only when the first icon is laid out, and a picture taken before shows no icons. With
+// `steady` (a screen without animations), waits until two pictures in a row agree, since on
+// a loaded machine the web view may still show parts of an earlier frame.
+async function screenshot(app, name, { steady = false } = {}) {
   await app.waitFor(
     () =>
       app.run(`return document.fonts.status === 'loaded' && [...document.fonts].some(
@@ -58,29 +60,51 @@ async function screenshot(app, name) {
   await app.driver.executeAsyncScript(
     'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
   );
-  return app.screenshot(name);
+  let last = null;
+  const picture = steady
+    ? await app.waitFor(async () => {
+        const shot = await app.driver.takeScreenshot();
+        const same = shot === last;
+        last = shot;
+        return same && shot;
+      }, 'a steady picture')
+    : await app.driver.takeScreenshot();
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  const file = path.join(ARTIFACTS, `${name}.png`);
+  fs.writeFileSync(file, Buffer.from(picture, 'base64'));
+  return file;
 }
 
 // Clicks the element that `find` gives as soon as nothing covers it: the busy layer of the
-// sheet view comes and goes while the view fetches its rows.
-function click(app, find, what) {
+// sheet view comes and goes while the view fetches its rows. With `done`, clicks again until
+// `done()` holds, for a click that landed on a layer that came up just after the check.
+function click(app, find, what, done = null) {
+  let clicked = false;
   return app.waitFor(async () => {
+    if (done ? await done() : clicked) return true;
     const element = await find();
     if (!element) return false;
     try {
       await element.click();
-      return true;
+      clicked = true;
     } catch (e) {
-      if (e.name === 'ElementClickInterceptedError') return false;
-      throw e;
+      if (e.name !== 'ElementClickInterceptedError') throw e;
     }
+    return !done && clicked;
   }, `a click on ${what}`);
 }
 
+const dialogShown = (app) => app.run("return document.querySelector('.modal.show') !== null;");
+
 const byCss = (app, css) => async () => (await app.driver.findElements(By.css(css)))[0];
 
-function clickTabPart(app, table, part) {
-  return click(app, byCss(app, `.nav-link[data-table="${table}"] ${part}`), `${part} of ${table}`);
+// Clicks a tab's close mark until the tab has gone; a second invoke_remove of a sheet already
+// closed fails and changes nothing.
+function closeTab(app, table) {
+  const tab = `.nav-link[data-table="${table}"]`;
+  return click(app, byCss(app, `${tab} .sheet-tab-close`), `the close mark of ${table}`, () =>
+    app.run('return document.querySelector(arguments[0]) === null;', tab),
+  );
 }
 
 // Clicks the button of the dialog on screen whose text holds `text`.
@@ -183,20 +207,18 @@ describe('closing sheets', () => {
     const [a, b, c] = shown.map((t) => t.table);
     const state = async () => (await tabs(app)).map((t) => [t.label, t.active]);
 
-    await clickTabPart(app, b, '.sheet-tab-close');
-    await until(app, tabs, (t) => t.length === 2, 'b closed');
+    await closeTab(app, b);
     assert.deepEqual(await state(), [
       ['a.csv', true],
       ['c.csv', false],
     ]);
 
-    await clickTabPart(app, a, '.sheet-tab-close');
-    await until(app, tabs, (t) => t.length === 1, 'a closed');
+    await closeTab(app, a);
     assert.deepEqual(await state(), [['c.csv', true]]);
     const info = await app.invoke('invoke_info', { table: a });
     assert.equal(info.ok, false, 'the closed sheet is dropped from the store');
 
-    await clickTabPart(app, c, '.sheet-tab-close');
+    await closeTab(app, c);
     const back = await until(app, screen, (s) => s.welcome, 'the welcome screen');
     assert.equal(back.welcome, true);
     assert.deepEqual(await tabs(app), []);
@@ -219,7 +241,9 @@ describe('with one imported sheet', () => {
   });
 
   it('adds a blank sheet from the dialog at the end, loaded, without showing it', async () => {
-    await click(app, byCss(app, 'button[aria-label="新しいシートを追加"]'), 'the add button');
+    await click(app, byCss(app, 'button[aria-label="新しいシートを追加"]'), 'the add button', () =>
+      dialogShown(app),
+    );
     await clickDialogButton(app, '作成');
     const shown = await until(app, tabs, (t) => t.length === 2, 'the blank sheet');
     assert.deepEqual(
@@ -261,7 +285,9 @@ describe('with one imported sheet', () => {
     const db = path.join(files.dir, 'store.sqlite');
     const switchTo = async (button, answers) => {
       if (answers) await app.setDialogAnswers(answers);
-      await click(app, byCss(app, '#custom-toggle-switch'), 'the mode switch');
+      await click(app, byCss(app, '#custom-toggle-switch'), 'the mode switch', () =>
+        dialogShown(app),
+      );
       await clickDialogButton(app, button);
       return until(app, screen, idle, 'the switch to end');
     };
@@ -317,7 +343,7 @@ describe('started without files', () => {
     const s = await until(app, screen, (x) => x.welcome && idle(x), 'the welcome screen');
     assert.deepEqual(s, { welcome: true, theme: 'light', overlay: false, dialog: false });
     assert.deepEqual(await notices(app), []);
-    await screenshot(app, 'welcome-light');
+    await screenshot(app, 'welcome-light', { steady: true });
   });
 
   it('shows a notice when a file from the open dialog fails to import', async () => {
@@ -357,6 +383,6 @@ describe('started in the dark theme', () => {
   it('shows the welcome screen in the dark theme', async () => {
     const s = await until(app, screen, (x) => idle(x) && x.welcome, 'the welcome screen');
     assert.equal(s.theme, 'dark');
-    await screenshot(app, 'welcome-dark');
+    await screenshot(app, 'welcome-dark', { steady: true });
   });
 });
