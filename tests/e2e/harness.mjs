@@ -221,7 +221,7 @@ export class Program {
 
 // Starts the program with `args` (its command-line arguments: CSV paths) and waits for the
 // window "main" to show the page. `options.env` adds to the program's environment (e.g. LANG,
-// which the page's number formats follow).
+// which the page's number formats follow, or GTK_THEME=Adwaita:dark for the dark theme).
 export async function startProgram(args = [], options = {}) {
   if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is not built`);
   const port = await freePort();

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from "react-bootstrap";
-import { invoke, listen } from "../bridge";
+import { invoke } from "../bridge";
 import { quickSave } from "../actions/quick_save";
 import { rememberFileBase, rememberedFileBase } from "../actions/storage_mode";
 import { Icon } from "../components/Icon";
@@ -8,7 +8,7 @@ import { LoadingToasts, type WorkerNotice } from "../components/LoadingToasts";
 import { NewSheetDialog } from "../components/NewSheetDialog";
 import { SheetView } from "../components/SheetView";
 import { StatusBar } from "../components/StatusBar";
-import { baseName, blankSheetName, markLoaded, tabLabel, type SheetEntry } from "../logic/sheets";
+import { blankSheetName, tabLabel, type SheetEntry } from "../logic/sheets";
 import type { SetStatus, SheetStatus } from "../logic/sheet_status";
 import type { SetFiles, Theme } from "./useStartScreen";
 
@@ -18,17 +18,19 @@ export type SheetTabsProps = {
   setFiles: SetFiles;
   active: string | null;
   setActive: (table: string | null) => void;
+  notices: WorkerNotice[];
+  closeNotice: (key: number) => void;
 };
 
-type WorkerError = { kind?: string; table?: string; file?: string | null; message?: string };
-
-const ERROR_HEADERS: Record<string, string> = {
-  open: "読み込みエラー",
-  create: "作成エラー",
-  export: "エクスポートエラー",
-};
-
-export function SheetTabs({ theme, files, setFiles, active, setActive }: SheetTabsProps) {
+export function SheetTabs({
+  theme,
+  files,
+  setFiles,
+  active,
+  setActive,
+  notices,
+  closeNotice,
+}: SheetTabsProps) {
   const [status, setStatusState] = useState<SheetStatus>(() => ({
     isInFileBase: rememberedFileBase(),
     selected: [],
@@ -37,7 +39,6 @@ export function SheetTabs({ theme, files, setFiles, active, setActive }: SheetTa
   useEffect(() => rememberFileBase(status.isInFileBase), [status.isInFileBase]);
 
   const [showNew, setShowNew] = useState(false);
-  const [notices, setNotices] = useState<WorkerNotice[]>([]);
   const nav = useRef<HTMLDivElement>(null);
 
   // The key and event listeners live as long as the strip and read the list as it is now.
@@ -65,33 +66,6 @@ export function SheetTabs({ theme, files, setFiles, active, setActive }: SheetTa
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
   }, []);
-
-  useEffect(() => {
-    let stop: (() => void) | undefined;
-    let gone = false;
-    let seq = 0;
-    listen<WorkerError>("emit-error", (p) => {
-      const kind = p?.kind ?? "open";
-      const table = p?.table ?? "";
-      const header = ERROR_HEADERS[kind] ?? ERROR_HEADERS.open;
-      const entry = current.current.files.find((f) => f.table === table);
-      const name = entry?.name ?? (p?.file ? baseName(p.file) : table);
-      const message = p?.message ?? "";
-      console.error(header, name, message);
-      // A worker that failed will never report its sheet ready; stop waiting for it.
-      if (kind !== "export") setFiles((list) => markLoaded(list, table));
-      setNotices((list) => [...list, { key: ++seq, header, name, message }]);
-    })
-      .then((unlisten) => {
-        if (gone) unlisten();
-        else stop = unlisten;
-      })
-      .catch(() => {});
-    return () => {
-      gone = true;
-      stop?.();
-    };
-  }, [setFiles]);
 
   const closeSheet = (table: string) => {
     invoke("invoke_remove", { table })
@@ -179,7 +153,7 @@ export function SheetTabs({ theme, files, setFiles, active, setActive }: SheetTa
       <LoadingToasts
         files={files}
         notices={notices}
-        onCloseNotice={(key) => setNotices((list) => list.filter((n) => n.key !== key))}
+        onCloseNotice={closeNotice}
       />
     </div>
   );

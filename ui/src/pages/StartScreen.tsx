@@ -7,11 +7,20 @@ import { useStartScreen } from "./useStartScreen";
 import type { Theme } from "./useStartScreen";
 
 export function StartScreen() {
-  const { files, setFiles, active, setActive, theme, busy, openWithDialog } = useStartScreen();
+  const { files, setFiles, active, setActive, notices, closeNotice, theme, busy, openWithDialog } =
+    useStartScreen();
   if (files.length > 0) {
     return (
       <>
-        <SheetTabs theme={theme} files={files} setFiles={setFiles} active={active} setActive={setActive} />
+        <SheetTabs
+          theme={theme}
+          files={files}
+          setFiles={setFiles}
+          active={active}
+          setActive={setActive}
+          notices={notices}
+          closeNotice={closeNotice}
+        />
         {busy && <LoadingOverlay />}
       </>
     );

@@ -78,6 +78,8 @@ describe("start-up", () => {
     const order = fake.calls.map((c) => (c.cmd === "plugin:event|listen" ? String(c.args.event) : c.cmd));
     expect(order.indexOf("invoke_open")).toBeGreaterThan(order.indexOf("emit-open"));
     expect(order.indexOf("invoke_open")).toBeGreaterThan(order.indexOf("orvel-file-drop"));
+    // A file that fails at once reports before a tab strip could start listening.
+    expect(order.indexOf("invoke_open")).toBeGreaterThan(order.indexOf("emit-error"));
     expect(fake.callsOf("invoke_open")).toEqual([{ file: "/data/first.csv" }, { file: "C:\\in\\second.csv" }]);
     expect(tabNames()).toEqual(["first.csv", "second.csv"]);
     expect(activeTab()).toBe("T1");

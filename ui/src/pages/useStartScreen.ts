@@ -9,29 +9,52 @@ import {
 } from "../bridge";
 import { activeAfterChange, baseName, markLoaded, type SheetEntry } from "../logic/sheets";
 import { installWindowFilters } from "../logic/keys";
+import type { WorkerNotice } from "../components/LoadingToasts";
 
 export type Theme = "dark" | "light";
 export type FilesUpdate = SheetEntry[] | ((current: SheetEntry[]) => SheetEntry[]);
 export type SetFiles = (update: FilesUpdate) => void;
 
-type Sheets = { files: SheetEntry[]; active: string | null };
+// The failure of a worker as the core reports it.
+type WorkerError = { kind?: string; table?: string; file?: string | null; message?: string };
+
+const ERROR_HEADERS: Record<string, string> = {
+  open: "読み込みエラー",
+  create: "作成エラー",
+  export: "エクスポートエラー",
+};
+
+// The workers' failure notices belong to the tab strip and go with it when the last sheet
+// closes.
+type Sheets = { files: SheetEntry[]; active: string | null; notices: WorkerNotice[] };
 
 const DARK_QUERY = "(prefers-color-scheme: dark)";
 
-// The main window's state and start-up: the sheet list with its active sheet, the theme, the
-// busy flag and the open step. Start-up runs once per page.
+// The main window's state and start-up: the sheet list with its active sheet, the workers'
+// failure notices, the theme, the busy flag and the open step. Start-up runs once per page.
 export function useStartScreen() {
   // List and active sheet change together so that every change sees the current pair.
-  const [sheets, setSheets] = useState<Sheets>({ files: [], active: null });
+  const [sheets, setSheets] = useState<Sheets>({ files: [], active: null, notices: [] });
   const [theme, setTheme] = useState<Theme>("light");
   const [busy, setBusy] = useState(true);
   const started = useRef(false);
+  const currentFiles = useRef<SheetEntry[]>([]);
+  currentFiles.current = sheets.files;
+  const noticeSeq = useRef(0);
 
   const setFiles: SetFiles = useCallback((update) => {
     setSheets((s) => {
       const files = typeof update === "function" ? update(s.files) : update;
-      return { files, active: activeAfterChange(s.files, files, s.active) };
+      return {
+        files,
+        active: activeAfterChange(s.files, files, s.active),
+        notices: files.length === 0 ? [] : s.notices,
+      };
     });
+  }, []);
+
+  const closeNotice = useCallback((key: number) => {
+    setSheets((s) => ({ ...s, notices: s.notices.filter((n) => n.key !== key) }));
   }, []);
 
   const setActive = useCallback((table: string | null) => {
@@ -92,6 +115,22 @@ export function useStartScreen() {
       () => {},
     );
 
+    // Listened for from the start, like emit-open: a file that fails at once reports before
+    // the tab strip could listen for it.
+    listen<WorkerError>("emit-error", (p) => {
+      const kind = p?.kind ?? "open";
+      const table = p?.table ?? "";
+      const header = ERROR_HEADERS[kind] ?? ERROR_HEADERS.open;
+      const entry = currentFiles.current.find((f) => f.table === table);
+      const name = entry?.name ?? (p?.file ? baseName(p.file) : table);
+      const message = p?.message ?? "";
+      console.error(header, name, message);
+      const notice = { key: ++noticeSeq.current, header, name, message };
+      // A worker that failed will never report its sheet ready; stop waiting for it.
+      if (kind !== "export") setFiles((files) => markLoaded(files, table));
+      setSheets((s) => ({ ...s, notices: [...s.notices, notice] }));
+    }).catch(() => {});
+
     installWindowFilters(window);
     setBusy(false);
     // The listeners stay for the life of the page.
@@ -102,6 +141,8 @@ export function useStartScreen() {
     active: sheets.active,
     setFiles,
     setActive,
+    notices: sheets.notices,
+    closeNotice,
     theme,
     busy,
     openWithDialog,
