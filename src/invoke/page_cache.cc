@@ -84,9 +84,11 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   if (cache.positions_failed) return false;
   cache.positions_failed = true;
   std::vector<std::int64_t> ids;
+  // The unary plus keeps the planner off the deleted_at index, which would leave every live
+  // row to be sorted; walking the ordinal index yields them already in display order.
   if (!read_ids(db,
                 "SELECT id FROM " + quote_ident(table) +
-                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
+                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
                 ids))
     return false;
   if (ids.size() >= UINT32_MAX) return false;

@@ -62,7 +62,9 @@ const INSTALL_TAP = `
 if (!window.__orvelTap) {
   const tap = { pending: new Map(), next: 1e9, events: [] };
   let pageReceive = window.__orvelReceive;
-  const receive = (m) => {
+  // The program hands over each message as JSON text.
+  const receive = (raw) => {
+    const m = typeof raw === 'string' ? JSON.parse(raw) : raw;
     if (m && 'id' in m && tap.pending.has(m.id)) {
       const done = tap.pending.get(m.id);
       tap.pending.delete(m.id);

@@ -10,7 +10,7 @@ import { Icon } from "./Icon";
 import { LoadingOverlay } from "./LoadingOverlay";
 import { type ColumnSetting, cachedColumns, learnColumns, rememberColumns, shownColumns } from "../sheet/column_settings";
 import { type SheetRows, commitList, hasChanges, loadPage, type PageAnswer } from "../sheet/change_log";
-import { attachChangeLog } from "../sheet/grid_log";
+import { changeLogGrid } from "../sheet/grid_log";
 import { headerHtml, selectedValues } from "../sheet/grid_parts";
 import { moveColumns } from "../sheet/column_move";
 import { type Grid, createGrid } from "../sheet/grid_type";
@@ -94,6 +94,13 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
       const shown = shownColumns(cols);
       grid.current?.destroy();
       grid.current = null;
+      const log = answer
+        ? changeLogGrid({
+            rows: () => rows.current,
+            sheet: () => ({ table: now.current.table, origins: shownColumns(now.current.columns).map((c) => c.origin) }),
+            changed: bump,
+          })
+        : null;
       const settings: Record<string, unknown> = {
         data: answer ? answer.data : [[]],
         colHeaders: answer ? shown.map((c) => c.name) : true,
@@ -150,15 +157,10 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
           setStatus((s) => ({ ...s, selected: values }));
         },
       };
+      if (log) settings.contextMenu = log.contextMenu;
       const hot = createGrid(el, settings);
       grid.current = hot;
-      if (answer) {
-        attachChangeLog(hot, {
-          rows: () => rows.current,
-          sheet: () => ({ table: now.current.table, origins: shownColumns(now.current.columns).map((c) => c.origin) }),
-          changed: bump,
-        });
-      }
+      log?.attach(hot);
     },
     [bump, setColumns, setStatus],
   );
