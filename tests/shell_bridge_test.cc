@@ -46,7 +46,9 @@ TEST(ShellBridge, Messages) {
             R"({"id":8,"ok":false,"error":"Command \"x\" not found"})");
   EXPECT_EQ(event_message("emit-open", Json("T1")), R"({"event":"emit-open","payload":"T1"})");
   EXPECT_EQ(event_message("emit-first", Json(nullptr)), R"({"event":"emit-first","payload":null})");
-  EXPECT_EQ(receive_script("{}"), "window.__orvelReceive&&window.__orvelReceive({});");
+  EXPECT_EQ(
+      receive_script(R"({"event":"emit-open","payload":"T\"1"})"),
+      R"(window.__orvelReceive&&window.__orvelReceive("{\"event\":\"emit-open\",\"payload\":\"T\\\"1\"}");)");
 }
 
 TEST(ShellBridge, EventQueueAsksForOneDrainPerBatch) {

@@ -33,7 +33,8 @@ BridgeParse parse_bridge_request(std::string_view message) {
 
 std::string receive_script(std::string_view message_json) {
   std::string s = "window.__orvelReceive&&window.__orvelReceive(";
-  s.append(message_json);
+  s.reserve(s.size() + message_json.size() + message_json.size() / 8 + 8);
+  append_json_string(message_json, s);
   s += ");";
   return s;
 }

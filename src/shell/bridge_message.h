@@ -30,8 +30,10 @@ struct BridgeParse {
 };
 BridgeParse parse_bridge_request(std::string_view message);
 
-// The script that delivers a message to the page: "window.__orvelReceive(MESSAGE)", guarded so
-// a page that has not loaded its bridge yet raises nothing.
+// The script that delivers a message to the page: "window.__orvelReceive(TEXT)", TEXT being the
+// message as one JSON string literal that the page parses (WebKit reads a long string literal far
+// faster than it compiles the same data as an object literal, which matters for pages of tens of
+// thousands of rows); guarded so a page that has not loaded its bridge yet raises nothing.
 std::string receive_script(std::string_view message_json);
 
 // The messages themselves. `value_json` is already JSON text.

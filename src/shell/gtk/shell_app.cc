@@ -431,14 +431,8 @@ Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec) {
   return w;
 }
 
-// The message travels as one JSON string literal that the page parses: WebKit reads a long
-// string literal far faster than it compiles the same data written as an object literal, which
-// matters for pages of tens of thousands of rows.
 void deliver_to_page(ShellWindow& w, const std::string& message) {
-  std::string script = "window.__orvelReceive&&window.__orvelReceive(";
-  script.reserve(script.size() + message.size() + message.size() / 8 + 8);
-  append_json_string(message, script);
-  script += ");";
+  std::string script = receive_script(message);
   webkit_web_view_evaluate_javascript(w.view, script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
