@@ -18,23 +18,7 @@ if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.j
   npm ci --no-audit --no-fund
 fi
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-cleanup() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "$display_file"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "e2e: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$display_file" ] || { echo "e2e: Xvfb gave no display" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file")"
-
+# Each program the tests start runs under an Xvfb of its own (tests/e2e/harness.mjs).
 export ORVEL_WEBDRIVER_PROGRAM="$program"
 export ORVEL_E2E_ARTIFACTS="$here/build/e2e"
 npm test

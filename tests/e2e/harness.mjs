@@ -7,8 +7,9 @@
 //   await app.screenshot('name');                     // a PNG under the artifacts folder
 //   await app.quit();
 //
-// Each program gets its own WebKitWebDriver on a free loopback port, so test files may run
-// side by side. The display is the caller's (scripts/test.d/e2e.sh starts Xvfb).
+// Each program gets its own Xvfb display and its own WebKitWebDriver on a free loopback port, so
+// test files may run side by side: keyboard focus is per display, and two programs sharing one
+// would take it from each other.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -79,11 +80,65 @@ if (!window.__orvelTap) {
   window.__orvelTap = tap;
 }`;
 
+// The programs run with GTK's animations off, which the web view reports to the page as
+// prefers-reduced-motion, so Bootstrap's fades and slides are instant: a click aimed at a dialog
+// button while the dialog still slides in would land beside it.
+let quietConfig = null;
+function reducedMotionConfig() {
+  if (!quietConfig) {
+    quietConfig = fs.mkdtempSync(path.join(process.env.TMPDIR ?? '/tmp', 'orvel-e2e-config-'));
+    fs.mkdirSync(path.join(quietConfig, 'gtk-3.0'));
+    fs.writeFileSync(path.join(quietConfig, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+    process.on('exit', () => fs.rmSync(quietConfig, { recursive: true, force: true }));
+  }
+  return quietConfig;
+}
+
+// Displays still running when the test file's process ends are ended with it.
+const displays = new Set();
+process.on('exit', () => {
+  for (const p of displays) p.kill('SIGTERM');
+});
+
+// Starts an Xvfb of its own; resolves to {display: ':N', proc} once it accepts clients.
+function startDisplay() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  displays.add(proc);
+  proc.on('exit', () => displays.delete(proc));
+  const err = [];
+  proc.stderr.on('data', (d) => err.push(String(d)));
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => {
+      proc.kill('SIGTERM');
+      reject(new Error(`Xvfb gave no display:\n${err.join('')}`));
+    }, 20000);
+    proc.stdio[3].on('data', (d) => {
+      out += String(d);
+      if (out.includes('\n')) {
+        clearTimeout(timer);
+        resolve({ display: `:${out.trim()}`, proc });
+      }
+    });
+    proc.on('error', (e) => {
+      clearTimeout(timer);
+      reject(e);
+    });
+    proc.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb exited (${code}):\n${err.join('')}`));
+    });
+  });
+}
+
 export class Program {
-  constructor(driver, driverProcess, log) {
+  constructor(driver, driverProcess, log, display) {
     this.driver = driver;
     this.driverProcess = driverProcess;
     this.log = log;
+    this.display = display;
   }
 
   // Runs `script` (a function or its body) in the current window's page and returns its value.
@@ -204,11 +259,12 @@ export class Program {
   async pressKeysOnWindow(title, keys) {
     const pid = this.programPid();
     const { execFileSync } = await import('node:child_process');
-    const ids = execFileSync('xdotool', ['search', '--all', '--pid', String(pid), '--name', title])
+    const env = { ...process.env, DISPLAY: this.display.display };
+    const ids = execFileSync('xdotool', ['search', '--all', '--pid', String(pid), '--name', title], { env })
       .toString()
       .trim()
       .split(/\s+/);
-    execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
+    execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys], { env });
   }
 
   async quit() {
@@ -218,6 +274,7 @@ export class Program {
       // the program may have ended already
     }
     this.driverProcess.kill('SIGTERM');
+    this.display.proc.kill('SIGTERM');
   }
 }
 
@@ -226,11 +283,12 @@ export class Program {
 // which the page's number formats follow, or GTK_THEME=Adwaita:dark for the dark theme).
 export async function startProgram(args = [], options = {}) {
   if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is not built`);
+  const display = await startDisplay();
   const port = await freePort();
   const log = [];
   const proc = spawn(process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', [`--port=${port}`], {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, ...options.env },
+    env: { ...process.env, DISPLAY: display.display, XDG_CONFIG_HOME: reducedMotionConfig(), ...options.env },
   });
   proc.stdout.on('data', (d) => log.push(String(d)));
   proc.stderr.on('data', (d) => log.push(String(d)));
@@ -243,11 +301,12 @@ export async function startProgram(args = [], options = {}) {
       new Executor(new HttpClient(`http://127.0.0.1:${port}`)),
       caps,
     );
-    const program = new Program(driver, proc, log);
+    const program = new Program(driver, proc, log, display);
     await program.waitForPage();
     return program;
   } catch (e) {
     proc.kill('SIGTERM');
+    display.proc.kill('SIGTERM');
     throw e;
   }
 }

@@ -50,15 +50,29 @@ export function rowHeader(app, row) {
   );
 }
 
+// Runs `act` (which finds its elements afresh) again when the grid redrew a cell it had found:
+// the grid replaces its cells on every render.
+export async function fresh(act, tries = 5) {
+  for (let i = 1; ; i++) {
+    try {
+      return await act();
+    } catch (e) {
+      if (e.name !== 'StaleElementReferenceError' || i >= tries) throw e;
+    }
+  }
+}
+
 export async function clickCell(app, row, col) {
-  await app.driver.actions().click(await cell(app, row, col)).perform();
+  await fresh(async () => app.driver.actions().click(await cell(app, row, col)).perform());
 }
 
 // Selects cells from (row, col) to (row2, col2) with a click and a shift-click.
 export async function selectRange(app, row, col, row2, col2) {
-  const from = await cell(app, row, col);
-  const to = await cell(app, row2, col2);
-  await app.driver.actions().click(from).keyDown(Key.SHIFT).click(to).keyUp(Key.SHIFT).perform();
+  await fresh(async () => {
+    const from = await cell(app, row, col);
+    const to = await cell(app, row2, col2);
+    await app.driver.actions().click(from).keyDown(Key.SHIFT).click(to).keyUp(Key.SHIFT).perform();
+  });
 }
 
 // Types `text` over the cell at (row, col) and commits it with Enter, as a user does.
@@ -71,14 +85,16 @@ export async function typeInto(app, row, col, text) {
 
 // Opens the grid's context menu on (row, col) and chooses the item with text `label`.
 export async function menu(app, row, col, label) {
-  await app.driver.actions().contextClick(await cell(app, row, col)).perform();
-  const item = await app.waitFor(async () => {
-    for (const td of await app.driver.findElements(By.css('.htContextMenu .htCore td'))) {
-      if ((await td.getText()).trim() === label) return td;
-    }
-    return null;
-  }, `the menu item ${label}`);
-  await app.driver.actions().click(item).perform();
+  await fresh(async () => app.driver.actions().contextClick(await cell(app, row, col)).perform());
+  await fresh(async () => {
+    const item = await app.waitFor(async () => {
+      for (const td of await app.driver.findElements(By.css('.htContextMenu .htCore td'))) {
+        if ((await td.getText()).trim() === label) return td;
+      }
+      return null;
+    }, `the menu item ${label}`);
+    await app.driver.actions().click(item).perform();
+  });
 }
 
 // Clicks the toolbar button with element id `id` once it is enabled.

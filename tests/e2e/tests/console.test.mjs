@@ -52,8 +52,12 @@ describe('the SQL console window', () => {
     await clickTab('SQLエディタ');
     await app.waitFor(async () => (await app.driver.findElements(By.css('.monaco-editor'))).length > 0,
       'the editor');
-    const area = await editor();
-    await area.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    // The editor's tab pane may not be shown yet: retry until its text area takes the keys.
+    const area = await app.waitFor(async () => {
+      const a = await editor();
+      await a.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+      return a;
+    }, 'the editor to take keys');
     // The editor closes quotes by itself; typing the closing quote steps over its own.
     await area.sendKeys(query);
     await app.waitFor(

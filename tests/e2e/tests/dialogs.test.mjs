@@ -57,7 +57,16 @@ function modalButton(app, text) {
 }
 
 // Sets a select (or text input) the way a user's choice reaches React.
-function setValue(app, css, value, nth = 0) {
+// The element may not be rendered yet (a row just added, a card just opened): wait for it first.
+function present(app, css, nth) {
+  return app.waitFor(
+    () => app.run(`return document.querySelectorAll(arguments[0]).length > arguments[1];`, css, nth),
+    `${css} to be shown`,
+  );
+}
+
+async function setValue(app, css, value, nth = 0) {
+  await present(app, css, nth);
   return app.run(
     `const el = document.querySelectorAll(arguments[0])[arguments[2]];
      const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
@@ -70,6 +79,7 @@ function setValue(app, css, value, nth = 0) {
 }
 
 async function typeInto(app, css, text, nth = 0) {
+  await present(app, css, nth);
   const el = (await app.driver.findElements(By.css(css)))[nth];
   await el.clear();
   await el.sendKeys(text);

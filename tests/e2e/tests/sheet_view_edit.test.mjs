@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { Key } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
-import { GROUPED_DIGITS, cell, clickCell, menu, readSheet, select, selectRange, toolbar, typeInto, waitForSheet } from '../sheet_grid.mjs';
+import { GROUPED_DIGITS, cell, clickCell, fresh, menu, readSheet, select, selectRange, toolbar, typeInto, waitForSheet } from '../sheet_grid.mjs';
 
 const LINES = 30;
 const csv = Array.from({ length: LINES }, (_, i) => `${i + 1},name ${i + 1},${(i + 1) * 10}\n`).join('');
@@ -41,7 +41,7 @@ describe('editing a sheet and committing', () => {
 
   it('offers the grid menu with its ten items in order', async () => {
     await shown();
-    await app.driver.actions().contextClick(await cell(app, 1, 1)).perform();
+    await fresh(async () => app.driver.actions().contextClick(await cell(app, 1, 1)).perform());
     const items = await app.waitFor(
       () =>
         app.run(`const menu = document.querySelector('.htContextMenu');
