@@ -90,6 +90,10 @@ describe('the SQL console window', () => {
     mainHandle = await app.driver.getWindowHandle();
     await app.waitFor(async () => (await app.driver.findElements(By.id('sql-exec'))).length > 0,
       'the sheet view toolbar');
+    // A click while the sheet still loads may land on the loading layer as it appears.
+    await app.waitFor(() => app.run(
+      `return document.querySelectorAll('.ht_master .htCore tbody tr').length > 0 &&
+              !document.querySelector('.loading-overlay');`), 'the sheet');
     table = await app.run(
       "return document.querySelector('[data-testid=\"sheet-view\"]').getAttribute('data-table');");
   });
@@ -99,8 +103,14 @@ describe('the SQL console window', () => {
   });
 
   it('opens one window however often the toolbar button is pressed', async () => {
-    await clickFree(By.id('sql-exec'));
-    await app.waitFor(async () => (await labels()).includes('editor-sql'), 'the console window');
+    // Pressed again only if no window came within a few seconds: a click can be lost to a layer
+    // that appears just as it lands.
+    let pressed = 0;
+    await app.waitFor(async () => {
+      if ((await labels()).includes('editor-sql')) return true;
+      if (pressed++ % 30 === 0) await clickFree(By.id('sql-exec'));
+      return false;
+    }, 'the console window', 60000);
     await app.driver.switchTo().window(mainHandle);
     await clickFree(By.id('sql-exec'));
     await sleep(500);
