@@ -1,7 +1,12 @@
 // CSV files imported through invoke_open, read back with SQL.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -185,6 +190,30 @@ TEST(ImportFile, Utf16CrLfAcrossReads) {
             (Rows{{"1.0", std::to_string((kImportChunkBytes - 4) / 2), "a"}, {"2.0", "1", "b"}}));
 }
 
+// A pipe can't be read at an offset: the file is read forward only, and the first two bytes,
+// which choose how lines are cut, may come in separate reads.
+TEST(ImportFile, NamedPipeReadForwardWithItsMarkSplitAcrossWrites) {
+  if (!decoders_built()) GTEST_SKIP() << "the UTF-16 decoders are not built";
+  Core core;
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string parts[] = {"\xFF", std::string("\xFE" "a\0,\0b\0\r\0\n\0c\0", 13)};
+    for (const auto& part : parts) {
+      (void)!::write(fd, part.data(), part.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(fd);
+  });
+  Import im = import_path(core, fifo);
+  writer.join();
+  EXPECT_EQ(im.event_names(), std::vector<std::string>{"emit-open"});
+  EXPECT_EQ(im.rows(core, "ordinal, col_1, col_2"), (Rows{{"1.0", "a", "b"}, {"2.0", "c", ""}}));
+}
+
 TEST(ImportFile, WideningFillingAndTypedValues) {
   Core core;
   TempDir dir;
@@ -308,22 +337,28 @@ TEST(ImportFile, SixHundredSixtyFiveColumnsAtMost) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "col_666_real"), 1);
 }
 
+// The failing line is in the second batch: the last one, or one with full batches after it,
+// which are read (and may be handed over) before the failure is known, and must not be written.
 TEST(ImportFile, AFailureKeepsTheCommittedBatches) {
-  Core core;
-  TempDir dir;
-  std::string bytes;
-  for (int i = 1; i <= 1500; ++i) bytes += std::to_string(i) + "\n";
-  bytes += std::string(665, ',') + "\n";
-  Import im = import_bytes(core, dir, bytes);
-  EXPECT_EQ(im.event_names(), (std::vector<std::string>{"emit-first", "emit-error"}));
-  EXPECT_EQ(query(core.state.db.connection,
-                  "SELECT count(*), max(ordinal), max(col_1_real) FROM \"" + im.table + "\""),
-            (Rows{{"1000", "1000.0", "1000.0"}}));
-  // The index left for after loading is still made for the rows that stay.
-  EXPECT_EQ(
-      query(core.state.db.connection,
-            "SELECT count(*) FROM sqlite_master WHERE name = 'index_" + im.table + "_col_1_real'"),
-      Rows{{"1"}});
+  for (int lines_after : {0, 3000}) {
+    Core core;
+    TempDir dir;
+    std::string bytes;
+    for (int i = 1; i <= 1500; ++i) bytes += std::to_string(i) + "\n";
+    bytes += std::string(665, ',') + "\n";
+    for (int i = 0; i < lines_after; ++i) bytes += "9999\n";
+    Import im = import_bytes(core, dir, bytes);
+    EXPECT_EQ(im.event_names(), (std::vector<std::string>{"emit-first", "emit-error"}));
+    EXPECT_EQ(query(core.state.db.connection,
+                    "SELECT count(*), max(ordinal), max(col_1_real) FROM \"" + im.table + "\""),
+              (Rows{{"1000", "1000.0", "1000.0"}}))
+        << lines_after;
+    // The index left for after loading is still made for the rows that stay.
+    EXPECT_EQ(query(core.state.db.connection,
+                    "SELECT count(*) FROM sqlite_master WHERE name = 'index_" + im.table +
+                        "_col_1_real'"),
+              Rows{{"1"}});
+  }
 }
 
 TEST(ImportFile, ShadowIndexesAndTheStoreAfterLoading) {

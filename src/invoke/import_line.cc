@@ -1,8 +1,10 @@
 #include "invoke/import_line.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "invoke/import_encoding.h"
+#include "invoke/import_pipeline.h"
 #include "invoke/import_values.h"
 #include "invoke/sql_text.h"
 
@@ -30,19 +32,29 @@ Result<std::int64_t> query_int(sqlite3* db, const char* sql) {
   return column_int64(stmt.get(), 0);
 }
 
+// Sort threads for a deferred index: the sort of a million keys is most of its cost, and
+// SQLite splits it among this many helper threads.
+int index_sort_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 // Builds a deferred index. With temporary storage in memory, SQLite sorts the whole column as
 // one list of separately allocated keys; with file-backed temporary storage it sorts runs the
-// size of the page cache and merges them, about twice as fast for a million values. Switching
-// drops the connection's temporary tables, so it is done only while there are none and no
-// transaction is open, and switched back before the lock is released. Where the temporary
-// files can't be made, the index is built in memory after all.
+// size of the page cache, on helper threads, and merges them: several times as fast for a
+// million values. Switching drops the connection's temporary tables, so it is done only while
+// there are none and no transaction is open, and switched back before the lock is released.
+// Where the temporary files can't be made, the index is built in memory after all. The
+// connection's thread setting is put back as it was.
 Status create_deferred_index(sqlite3* db, const std::string& sql) {
   auto store = query_int(db, "PRAGMA temp_store");
   auto temp_objects = query_int(db, "SELECT count(*) FROM temp.sqlite_schema");
   const bool switch_store = store && *store == 2 && temp_objects && *temp_objects == 0 &&
                             sqlite3_get_autocommit(db) != 0 &&
                             execute(db, "PRAGMA temp_store = FILE");
+  const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, index_sort_threads());
   Status made = execute(db, sql);
+  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
   if (switch_store) {
     (void)execute(db, "PRAGMA temp_store = MEMORY");
     if (!made) made = execute(db, sql);
@@ -204,10 +216,10 @@ Status insert_rows(sqlite3* db, const ImportContext& ctx, const PendingBatch& ba
 }
 
 // One transaction; on any failure it is rolled back and none of its rows stays.
-Status write_rows_locked(sqlite3* db, const ImportContext& ctx) {
+Status write_rows_locked(sqlite3* db, const ImportContext& ctx, const PendingBatch& batch) {
   Status s = execute(db, "BEGIN DEFERRED");
   if (!s) return s;
-  s = insert_rows(db, ctx, ctx.batch);
+  s = insert_rows(db, ctx, batch);
   if (s) s = execute(db, "COMMIT");
   if (!s && sqlite3_get_autocommit(db) == 0) (void)execute(db, "ROLLBACK");
   return s;
@@ -224,9 +236,9 @@ bool batch_has_value(const PendingBatch& batch, ShadowColumn c) {
 
 // Before the batch is written: the columns added since the last batch that it leaves all NULL
 // get their index now, one lock hold each; the others wait for the end of the import.
-Status decide_indexes(ImportContext& ctx) {
+Status decide_indexes(ImportContext& ctx, const PendingBatch& batch) {
   for (ShadowColumn c : ctx.undecided_indexes) {
-    if (batch_has_value(ctx.batch, c)) {
+    if (batch_has_value(batch, c)) {
       ctx.deferred_indexes.push_back(c);
     } else if (auto s = execute_alone(ctx, create_index_sql(ctx, c)); !s) {
       return s;
@@ -236,32 +248,27 @@ Status decide_indexes(ImportContext& ctx) {
   return ok_status();
 }
 
-Status write_batch(ImportContext& ctx) {
-  Status s = decide_indexes(ctx);
-  if (s) {
-    s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-      if (auto w = write_rows_locked(store.db, ctx); !w) return w;
-      if (ctx.first_batch_pending) ctx.app.send(kEventFirst, Json(nullptr));
-      ctx.first_batch_pending = false;
-      return ok_status();
-    });
+Status widen_for(ImportContext& ctx, const PendingBatch& batch) {
+  for (std::size_t k : batch.widenings) {
+    if (k <= ctx.text_columns.size()) continue;
+    if (auto s = widen(ctx, k); !s) return s;
   }
-  ctx.batch.clear();
-  return s;
+  return ok_status();
 }
 
 // Queues the row of the record in `line_buffer`, numbered `n`.
-Status queue_record(ImportContext& ctx, std::uint64_t n) {
+void queue_record(ImportContext& ctx, std::uint64_t n) {
   const std::string_view text = ctx.line_buffer;
   SplitState& split = ctx.split;
   split.fields.emplace_back(split.field_start, text.size());
   const std::size_t k = split.fields.size();
-  if (k > ctx.text_columns.size()) {
-    if (auto s = widen(ctx, k); !s) return s;
-  }
-  const std::size_t width = ctx.text_columns.size();
-
   PendingBatch& batch = ctx.batch;
+  if (k > ctx.width) {
+    ctx.width = k;
+    batch.widenings.push_back(k);
+  }
+  const std::size_t width = ctx.width;
+
   batch.rows.push_back({static_cast<double>(n), width, batch.fields.size()});
   for (std::size_t i = 0; i < width; ++i) {
     PendingField f{};
@@ -282,7 +289,6 @@ Status queue_record(ImportContext& ctx, std::uint64_t n) {
     }
     batch.fields.push_back(f);
   }
-  return ok_status();
 }
 
 void end_record(ImportContext& ctx) {
@@ -309,26 +315,46 @@ Status import_csv_line(ImportContext& ctx, std::string_view line, std::string_vi
     ctx.open_line_end.assign(line_end);
     return ok_status();
   }
-  Status s = queue_record(ctx, n);
+  queue_record(ctx, n);
   end_record(ctx);
-  if (!s) return s;
-  if (n % kImportBatchLines == 0) return write_batch(ctx);
-  return ok_status();
+  if (n % kImportBatchLines != 0) return ok_status();
+  if (ctx.writer) return hand_off(*ctx.writer, ctx.batch);
+  Status s = write_batch(ctx, ctx.batch);
+  ctx.batch.clear();
+  return s;
+}
+
+Status write_batch(ImportContext& ctx, const PendingBatch& batch) {
+  if (auto s = widen_for(ctx, batch); !s) return s;
+  if (auto s = decide_indexes(ctx, batch); !s) return s;
+  return with_store(ctx.connection, [&](LockedStore& store) -> Status {
+    if (auto w = write_rows_locked(store.db, ctx, batch); !w) return w;
+    if (ctx.first_batch_pending) ctx.app.send(kEventFirst, Json(nullptr));
+    ctx.first_batch_pending = false;
+    return ok_status();
+  });
 }
 
 Status finish_csv_import(ImportContext& ctx) {
   if (ctx.record_open) {
-    Status s = queue_record(ctx, ctx.line_count);
+    queue_record(ctx, ctx.line_count);
     end_record(ctx);
-    if (!s) return s;
+  }
+  if (ctx.writer) {
+    if (auto d = drain(*ctx.writer); !d) {
+      ctx.batch.clear();
+      return d;
+    }
   }
   const Json table(ctx.table);
-  if (auto d = decide_indexes(ctx); !d) {
+  Status s = widen_for(ctx, ctx.batch);
+  if (s) s = decide_indexes(ctx, ctx.batch);
+  if (!s) {
     ctx.batch.clear();
-    return d;
+    return s;
   }
-  Status s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
-    if (auto w = write_rows_locked(store.db, ctx); !w) return w;
+  s = with_store(ctx.connection, [&](LockedStore& store) -> Status {
+    if (auto w = write_rows_locked(store.db, ctx, ctx.batch); !w) return w;
     if (ctx.deferred_indexes.empty()) ctx.app.send(kEventOpen, table);
     return ok_status();
   });

@@ -1,12 +1,18 @@
 // The per-line step of a CSV import, and the writing of the rows it queues.
 //
 // The import worker owns one ImportContext for the whole import and lends it to every call, in
-// file order, on its own thread. Decoding, splitting and the typed values are computed without
-// the store's lock; the lock is taken once per added column, once per batch of 1,000 lines and
-// once per shadow index, which is built after the last batch.
+// file order. Decoding, splitting and the typed values are computed without the store's lock;
+// the lock is taken once per added column, once per batch of 1,000 lines and once per shadow
+// index, which is built after the last batch.
 //
-// Thread-safety: an ImportContext is used by one thread at a time. Several imports may run at
-// once, each with its own context; they share only the store.
+// A full batch is written either at once, on the calling thread, or, when the context has a
+// BatchWriter, on the writer's thread while the caller goes on reading.
+//
+// Thread-safety: the reading half of an ImportContext (the fields up to `batch`) belongs to the
+// thread that calls import_csv_line; the writing half (the table's columns and indexes, and
+// `first_batch_pending`) to whichever thread writes batches: the writer's while one runs, the
+// caller's otherwise. Several imports may run at once, each with its own context; they share
+// only the store.
 #ifndef ORVEL_INVOKE_IMPORT_LINE_H_
 #define ORVEL_INVOKE_IMPORT_LINE_H_
 
@@ -46,19 +52,28 @@ struct PendingField {
 };
 
 // The rows queued since the last written batch, in line order. The values of all rows share
-// three flat buffers, so a queued field costs no allocation of its own.
+// three flat buffers, so a queued field costs no allocation of its own. `widenings` lists the
+// widths (CSV columns) the table must reach before the rows are written, in the order the
+// lines asked for them.
 struct PendingBatch {
   std::vector<PendingInsert> rows;
   std::vector<PendingField> fields;
   std::string text;
+  std::vector<std::size_t> widenings;
 
-  bool empty() const { return rows.empty(); }
+  bool empty() const { return rows.empty() && widenings.empty(); }
   void clear() {
     rows.clear();
     fields.clear();
     text.clear();
+    widenings.clear();
   }
 };
+
+struct ImportContext;
+
+// Writes full batches on a thread of its own (import_pipeline.h).
+struct BatchWriter;
 
 // A shadow column by kind and position: `real_columns[index]` or `date_columns[index]`.
 struct ShadowColumn {
@@ -67,6 +82,7 @@ struct ShadowColumn {
 };
 
 struct ImportContext {
+  // Reading.
   std::uint64_t line_count = 0;
   // Shift_JIS only until the encoding is decided.
   TextEncoding encoding = TextEncoding::kShiftJis;
@@ -76,19 +92,25 @@ struct ImportContext {
   // The decoded text of the record being read. Empty between calls, except while a record that
   // a line end inside quotes left open waits for its next line.
   std::string line_buffer;
-  std::vector<std::string> text_columns;
-  ConnectionHandle connection;
-  std::string table;
-  std::vector<std::string> real_columns;
-  std::vector<std::string> date_columns;
-  PendingBatch batch;
-  bool first_batch_pending = true;
-  AppHandle app;
-
+  // CSV columns of the widest record so far: the width every queued row is filled to.
+  std::size_t width = 0;
   // The open record: where its scan stands, and the line end that follows its text so far.
   SplitState split;
   bool record_open = false;
   std::string open_line_end;
+  PendingBatch batch;
+  BatchWriter* writer = nullptr;
+
+  // Set before the import starts; read by both halves.
+  ConnectionHandle connection;
+  std::string table;
+  AppHandle app;
+
+  // Writing.
+  std::vector<std::string> text_columns;
+  std::vector<std::string> real_columns;
+  std::vector<std::string> date_columns;
+  bool first_batch_pending = true;
 
   // Shadow columns added since the last written batch, whose index is not yet decided. A
   // column that the batch leaves all NULL gets its index before the batch is written: NULL keys
@@ -101,15 +123,23 @@ struct ImportContext {
 
 // Imports one physical line: `line` is its bytes without the line end, `line_end` the line end
 // as it stood in the file ("\r", "\n", "\r\n", or empty for a last line without one). Numbers
-// the line, decodes and splits it, widens the table, queues its row and writes the batch when
-// the line's number is a multiple of 1,000, sending emit-first after the import's first batch.
+// the line, decodes and splits it, queues its row and, when the line's number is a multiple of
+// 1,000, writes the batch (or hands it to the context's writer): the table is widened to the
+// batch's records, then the rows are written, and emit-first is sent after the first batch.
 // A line that ends inside quotes queues nothing; its text, followed by its line end, begins the
 // record that the next line continues. Fails with SQLite's text when a statement fails; the
 // failing batch is rolled back.
 Status import_csv_line(ImportContext& ctx, std::string_view line, std::string_view line_end);
 
-// Ends the import after its last line: queues a record still open, writes the rows still
-// queued in one transaction, builds the deferred shadow indexes (one lock hold each) and sends
+// Widens the table for `batch`, decides the indexes of its new shadow columns and writes its
+// rows in one transaction, sending emit-first after the import's first batch. Uses and changes
+// only the writing half of `ctx`. Fails with SQLite's text; the failing transaction is rolled
+// back, and columns added before the failure stay.
+Status write_batch(ImportContext& ctx, const PendingBatch& batch);
+
+// Ends the import after its last line: queues a record still open, waits for the context's
+// writer to write what it was handed (and fails as it did), writes the rows still queued in
+// one transaction, builds the deferred shadow indexes (one lock hold each) and sends
 // emit-open with the table name under the last lock hold. Fails with SQLite's text.
 Status finish_csv_import(ImportContext& ctx);
 

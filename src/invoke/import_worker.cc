@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "invoke/import_line.h"
+#include "invoke/import_pipeline.h"
 #include "invoke/import_read.h"
 #include "invoke/jobs.h"
 #include "invoke/sheet_table.h"
@@ -58,37 +60,44 @@ bool path_has_entry(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-ssize_t read_some(int fd, char* buf, std::size_t size, off_t* at = nullptr) {
+ssize_t read_some(int fd, char* buf, std::size_t size) {
   for (;;) {
-    const ssize_t n = at ? ::pread(fd, buf, size, *at) : ::read(fd, buf, size);
+    const ssize_t n = ::read(fd, buf, size);
     if (n >= 0 || errno != EINTR) return n;
   }
 }
 
+// Reads from the start of the file: the first read is made to hold at least the two bytes that
+// decide how lines are cut, unless the file is shorter. Reading forward only, a pipe or a
+// terminal reads as well as a file.
 Status read_lines(ImportContext& ctx, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return os_error();
   FileCloser closer{fd};
 
-  char head[2];
-  off_t zero = 0;
-  const ssize_t got = read_some(fd, head, sizeof head, &zero);
-  if (got < 0) return os_error();
   LineCutter cutter;
-  cutter.mode = split_mode_for(std::string_view(head, static_cast<std::size_t>(got)));
-
   auto on_line = [&ctx](std::string_view line, std::string_view end) {
     return import_csv_line(ctx, line, end);
   };
   auto chunk = std::make_unique<char[]>(kImportChunkBytes);
-  for (;;) {
+  std::size_t filled = 0;
+  bool at_end = false;
+  while (filled < 2) {
+    const ssize_t n = read_some(fd, chunk.get() + filled, kImportChunkBytes - filled);
+    if (n < 0) return os_error();
+    if (n == 0) {
+      at_end = true;
+      break;
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  cutter.mode = split_mode_for(std::string_view(chunk.get(), std::min<std::size_t>(filled, 2)));
+  while (filled > 0) {
+    if (auto s = cut_chunk(cutter, std::string_view(chunk.get(), filled), on_line); !s) return s;
+    if (at_end) break;
     const ssize_t n = read_some(fd, chunk.get(), kImportChunkBytes);
     if (n < 0) return os_error();
-    if (n == 0) break;
-    if (auto s =
-            cut_chunk(cutter, std::string_view(chunk.get(), static_cast<std::size_t>(n)), on_line);
-        !s)
-      return s;
+    filled = static_cast<std::size_t>(n);
   }
   return cut_end(cutter, on_line);
 }
@@ -99,7 +108,13 @@ Status run_import(ImportContext& ctx, const std::string& path) {
   if (!path_has_entry(path)) {
     if (auto s = write_blank_template(path); !s) return s;
   }
+  // Batches are written on a second thread while the next ones are read; should it not start,
+  // this thread writes them itself.
+  BatchWriter writer;
+  (void)start_batch_writer(writer, ctx);
   if (auto s = read_lines(ctx, path); !s) {
+    // What was handed over before the failure is written, as it would have been in turn.
+    (void)drain(writer);
     build_remaining_indexes(ctx);
     return s;
   }
