@@ -234,8 +234,10 @@ TEST(Json, WritesAnswersCompactlyWithShortestDoubles) {
   v["total"] = 2;
   v["ordinals"] = {1.0, std::nan(""), INFINITY};
   v["s"] = "a\"\n\x01\xff";
+  v["cut"] = "\xE3\x81|\xE3\x81";  // a character cut short: one replacement each
   EXPECT_EQ(write_json(v),
-            "{\"total\":2,\"ordinals\":[1.0,null,null],\"s\":\"a\\\"\\n\\u0001\xEF\xBF\xBD\"}");
+            "{\"total\":2,\"ordinals\":[1.0,null,null],\"s\":\"a\\\"\\n\\u0001\xEF\xBF\xBD\","
+            "\"cut\":\"\xEF\xBF\xBD|\xEF\xBF\xBD\"}");
 }
 
 }  // namespace

@@ -136,7 +136,11 @@ TEST(ImportEncoding, Utf8Validity) {
     EXPECT_FALSE(is_utf8_sample(bad)) << bad;
   }
   EXPECT_TRUE(is_utf8_sample("a\xE6\x9D", /*cut_end=*/true));
-  EXPECT_FALSE(is_utf8_sample("a\xE6\x41", /*cut_end=*/true));
+  EXPECT_TRUE(is_utf8_sample("a\xF0\x9F\x98", /*cut_end=*/true));
+  // Broken, not cut: a bad byte before the end, or a byte that begins no sequence.
+  for (const char* bad : {"a\xE6\x41", "a\xE0\x80", "a\xFF", "a\xC1"}) {
+    EXPECT_FALSE(is_utf8_sample(bad, /*cut_end=*/true)) << bad;
+  }
 }
 
 TEST(ImportEncoding, ByteOrderMarks) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "invoke/utf8_text.h"
+
 namespace orvel {
 namespace {
 
@@ -16,35 +18,15 @@ std::size_t count_replacements(std::string_view text) {
 }  // namespace
 
 bool is_utf8_sample(std::string_view bytes, bool cut_end) {
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int n = utf8_sequence_at(bytes, i);
+    if (n > 0) {
+      i += static_cast<std::size_t>(n);
       continue;
     }
-    int extra;
-    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the first continuation byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= n) return cut_end;
-      const unsigned char t = static_cast<unsigned char>(bytes[i + k]);
-      if (k == 1 ? (t < lo || t > hi) : (t & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
+    // A lead byte whose sequence runs into the end of the sample was cut there, not broken.
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    return cut_end && lead >= 0xC2 && lead <= 0xF4 && i + static_cast<std::size_t>(-n) == bytes.size();
   }
   return true;
 }

@@ -26,8 +26,8 @@ Result<Json> parse_json(std::string_view text);
 // builds a map would keep it. nullptr when `object` is not an object or lacks the key.
 const Json* find_key(const Json& object, std::string_view key);
 
-// Writes `value` compactly. Strings that are not valid UTF-8 have each bad sequence replaced by
-// U+FFFD; doubles are written by format_double, non-finite ones as null.
+// Writes `value` compactly. Strings that are not valid UTF-8 have each maximal ill-formed
+// subpart replaced by U+FFFD (as lossy_utf8); doubles are written by format_double, non-finite ones as null.
 std::string write_json(const Json& value);
 void append_json(const Json& value, std::string& out);
 void append_json_string(std::string_view text, std::string& out);

@@ -1,11 +1,8 @@
 #include "invoke/utf8_text.h"
 
 namespace orvel {
-namespace {
 
-// How many bytes at s[i] form a well-formed character (> 0), or, as a negative number, how
-// many bytes the maximal ill-formed subpart there covers.
-int sequence_at(std::string_view s, std::size_t i) {
+int utf8_sequence_at(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) return 1;
@@ -32,15 +29,18 @@ int sequence_at(std::string_view s, std::size_t i) {
   return len;
 }
 
-}  // namespace
-
 // is_valid_utf8 is defined once, with the encodings (the same contract, declared there too).
 
 std::string lossy_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_lossy_utf8(text, out);
+  return out;
+}
+
+void append_lossy_utf8(std::string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size();) {
-    int n = sequence_at(text, i);
+    const int n = utf8_sequence_at(text, i);
     if (n > 0) {
       out.append(text.substr(i, static_cast<std::size_t>(n)));
       i += static_cast<std::size_t>(n);
@@ -49,7 +49,6 @@ std::string lossy_utf8(std::string_view text) {
       i += static_cast<std::size_t>(-n);
     }
   }
-  return out;
 }
 
 }  // namespace orvel

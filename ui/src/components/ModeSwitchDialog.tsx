@@ -1,5 +1,6 @@
-import { Alert, Badge, Button, Card, Col, Modal, Row } from "react-bootstrap";
+import { Alert, Badge, Card, Col, Modal, Row } from "react-bootstrap";
 import { Icon } from "./Icon";
+import { DialogFooter } from "./DialogFooter";
 
 type ModeLook = {
   name: string;
@@ -144,21 +145,15 @@ export function ModeSwitchDialog({ isShow, isInFileBase, onClose, onApply }: Mod
           {" モード切り替えには時間がかかる場合があります。 大容量データの場合は特に処理時間が長くなる可能性があります。"}
         </Alert>
       </Modal.Body>
-      <Modal.Footer className="justify-content-end">
-        <Button variant="outline-secondary" onClick={onClose}>
-          キャンセル
-        </Button>
-        <Button
-          variant="success"
-          onClick={() => {
-            onApply(!isInFileBase);
-            onClose();
-          }}
-        >
-          <Icon name="right-left" className="me-2" />
-          {target.name}に切り替え
-        </Button>
-      </Modal.Footer>
+      <DialogFooter
+        className="justify-content-end"
+        onClose={onClose}
+        onConfirm={() => onApply(!isInFileBase)}
+        confirmIcon="right-left"
+        confirmLabel={`${target.name}に切り替え`}
+        confirmVariant="success"
+        cancelVariant="outline-secondary"
+      />
     </Modal>
   );
 }

@@ -1,7 +1,8 @@
 import { useState } from "react";
-import { Button, Col, Form, Modal, Row } from "react-bootstrap";
+import { Col, Form, Modal, Row } from "react-bootstrap";
 import { Icon } from "./Icon";
 import { dialogNumber } from "../logic/stats";
+import { DialogFooter } from "./DialogFooter";
 
 const COLUMNS = 5;
 const ROWS = 100;
@@ -64,22 +65,13 @@ export function NewSheetDialog({ show, onHide, onCreateSheet }: NewSheetDialogPr
           {columns}列 × {rows}行の空のシートが作成されます
         </div>
       </Modal.Body>
-      <Modal.Footer>
-        <Button variant="secondary" onClick={hide}>
-          キャンセル
-        </Button>
-        <Button
-          variant="primary"
-          disabled={columns < 1 || rows < 1}
-          onClick={() => {
-            onCreateSheet(columns, rows);
-            hide();
-          }}
-        >
-          <Icon name="plus" className="me-2" />
-          作成
-        </Button>
-      </Modal.Footer>
+      <DialogFooter
+        onClose={hide}
+        onConfirm={() => onCreateSheet(columns, rows)}
+        confirmIcon="plus"
+        confirmLabel="作成"
+        confirmDisabled={columns < 1 || rows < 1}
+      />
     </Modal>
   );
 }

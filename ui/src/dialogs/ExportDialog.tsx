@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Card, Col, Form, Modal, Row } from "react-bootstrap";
+import { Card, Col, Form, Modal, Row } from "react-bootstrap";
 import { Icon } from "../components/Icon";
 import {
   DEFAULT_EXPORT_SETTINGS,
@@ -9,6 +9,7 @@ import {
   type ExportEncoding,
   type ExportSettings,
 } from "./export_settings";
+import { DialogFooter } from "../components/DialogFooter";
 
 export type ExportDialogProps = {
   isShow: boolean;
@@ -156,21 +157,13 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
           </Col>
         </Row>
       </Modal.Body>
-      <Modal.Footer>
-        <Button variant="secondary" onClick={onClose}>
-          キャンセル
-        </Button>
-        <Button
-          variant="success"
-          onClick={() => {
-            onExport(exportResult(settings));
-            onClose();
-          }}
-        >
-          <Icon name="download" className="me-2" />
-          エクスポート
-        </Button>
-      </Modal.Footer>
+      <DialogFooter
+        onClose={onClose}
+        onConfirm={() => onExport(exportResult(settings))}
+        confirmIcon="download"
+        confirmLabel="エクスポート"
+        confirmVariant="success"
+      />
     </Modal>
   );
 }

@@ -5,6 +5,7 @@ import { Icon } from "../components/Icon";
 import type { SheetEntry } from "../logic/sheets";
 import type { ColumnSetting } from "../sheet/column_settings";
 import { headerRowNames, shownCountText, workingCopy, type SheetSettings } from "./sheet_settings";
+import { DialogFooter } from "../components/DialogFooter";
 
 // The one thing the dialog asks of the grid on screen.
 export type FirstRowSource = { getDataAtRow(row: number): unknown[] };
@@ -141,21 +142,12 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
           </Col>
         </Row>
       </Modal.Body>
-      <Modal.Footer>
-        <Button variant="secondary" onClick={onClose}>
-          キャンセル
-        </Button>
-        <Button
-          variant="primary"
-          onClick={() => {
-            onApply({ table, columns: working });
-            onClose();
-          }}
-        >
-          <Icon name="check" className="me-2" />
-          適用
-        </Button>
-      </Modal.Footer>
+      <DialogFooter
+        onClose={onClose}
+        onConfirm={() => onApply({ table, columns: working })}
+        confirmIcon="check"
+        confirmLabel="適用"
+      />
     </Modal>
   );
 }

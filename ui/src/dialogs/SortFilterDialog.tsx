@@ -12,6 +12,7 @@ import {
   type CompareType,
   type DialogOrder,
 } from "./sort_filter";
+import { DialogFooter } from "../components/DialogFooter";
 
 export type SortFilterDialogProps = {
   isShow: boolean;
@@ -206,21 +207,12 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
           </Col>
         </Row>
       </Modal.Body>
-      <Modal.Footer>
-        <Button variant="secondary" onClick={onClose}>
-          キャンセル
-        </Button>
-        <Button
-          variant="primary"
-          onClick={() => {
-            onApply(order, type, conditions);
-            onClose();
-          }}
-        >
-          <Icon name="check" className="me-2" />
-          適用
-        </Button>
-      </Modal.Footer>
+      <DialogFooter
+        onClose={onClose}
+        onConfirm={() => onApply(order, type, conditions)}
+        confirmIcon="check"
+        confirmLabel="適用"
+      />
     </Modal>
   );
 }
