@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Card, Col, Form, Modal, Row } from "react-bootstrap";
 import { Icon } from "../components/Icon";
+import { SelectOptions } from "../components/SelectOptions";
 import {
   DEFAULT_EXPORT_SETTINGS,
   ENCODINGS,
@@ -45,11 +46,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
                     value={settings.encoding}
                     onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
                   >
-                    {ENCODINGS.map((o) => (
-                      <option key={o.value} value={o.value}>
-                        {o.label}
-                      </option>
-                    ))}
+                    <SelectOptions items={ENCODINGS} />
                   </Form.Select>
                 </Form.Group>
                 {settings.encoding === "UTF-8" && (
@@ -84,11 +81,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
                 <Form.Group controlId="export-line-ending">
                   <Form.Label>改行コード</Form.Label>
                   <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
-                    {LINE_ENDINGS.map((o) => (
-                      <option key={o.value} value={o.value}>
-                        {o.label}
-                      </option>
-                    ))}
+                    <SelectOptions items={LINE_ENDINGS} />
                   </Form.Select>
                 </Form.Group>
                 <hr />

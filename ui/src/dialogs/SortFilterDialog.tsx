@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Badge, Button, Card, Col, Form, InputGroup, Modal, Row } from "react-bootstrap";
 import { Icon } from "../components/Icon";
+import { SelectOptions } from "../components/SelectOptions";
 import type { ColumnSetting, FilterCondition, FilterOperator, SortType } from "../sheet/column_settings";
 import {
   COMPARE_TYPES,
@@ -86,22 +87,14 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
                     順序
                   </Form.Label>
                   <Form.Select value={order} onChange={(e) => setOrder(e.target.value as DialogOrder)}>
-                    {SORT_ORDERS.map((o) => (
-                      <option key={o.value} value={o.value}>
-                        {o.label}
-                      </option>
-                    ))}
+                    <SelectOptions items={SORT_ORDERS} />
                   </Form.Select>
                 </Form.Group>
                 {order !== "none" && (
                   <Form.Group controlId="sort-type">
                     <Form.Label>比較方法</Form.Label>
                     <Form.Select value={type} onChange={(e) => setType(e.target.value as SortType)}>
-                      {SORT_TYPES.map((o) => (
-                        <option key={o.value} value={o.value}>
-                          {o.label}
-                        </option>
-                      ))}
+                      <SelectOptions items={SORT_TYPES} />
                     </Form.Select>
                     <Form.Text>データの種類に応じて選択してください</Form.Text>
                   </Form.Group>
@@ -155,11 +148,7 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
                               value={c.operator}
                               onChange={(e) => change(i, { operator: e.target.value as FilterOperator })}
                             >
-                              {OPERATORS.map((o) => (
-                                <option key={o.value} value={o.value}>
-                                  {o.label}
-                                </option>
-                              ))}
+                              <SelectOptions items={OPERATORS} />
                             </Form.Select>
                           </Col>
                           <Col sm={6}>
@@ -185,11 +174,7 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
                                 value={c.compareType ?? "real"}
                                 onChange={(e) => change(i, { compareType: e.target.value as CompareType })}
                               >
-                                {COMPARE_TYPES.map((o) => (
-                                  <option key={o.value} value={o.value}>
-                                    {o.label}
-                                  </option>
-                                ))}
+                                <SelectOptions items={COMPARE_TYPES} />
                               </Form.Select>
                             </Col>
                           )}
