@@ -104,8 +104,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
       const settings: Record<string, unknown> = {
         data: answer ? answer.data : [[]],
         colHeaders: answer ? shown.map((c) => c.name) : true,
-        // The c-th grid column reads element c of each row. Fixed columns also keep a paste
-        // from growing the grid past the sheet's shown columns. The empty grid (nothing shown)
+        // The c-th grid column reads element c of each row. The empty grid (nothing shown)
         // keeps the grid's own single column.
         ...(answer && shown.length > 0 ? { columns: shown.map((_, c) => ({ data: c })) } : {}),
         rowHeaders: (r: number) => rowHeaderText(rows.current.rows[r]?.position),
