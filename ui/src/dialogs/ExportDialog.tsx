@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Card, Col, Form, Modal, Row } from "react-bootstrap";
+import { CardTitle } from "../components/CardTitle";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
 import {
@@ -35,10 +36,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
         <Row className="g-3">
           <Col md={6}>
             <Card className="h-100">
-              <Card.Header>
-                <Icon name="globe" className="me-2" />
-                文字エンコーディング
-              </Card.Header>
+              <CardTitle icon="globe" title="文字エンコーディング" />
               <Card.Body>
                 <Form.Group controlId="export-encoding">
                   <Form.Label>文字コード</Form.Label>
@@ -73,10 +71,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
           </Col>
           <Col md={6}>
             <Card className="h-100">
-              <Card.Header>
-                <Icon name="code" className="me-2" />
-                フォーマット設定
-              </Card.Header>
+              <CardTitle icon="code" title="フォーマット設定" />
               <Card.Body>
                 <Form.Group controlId="export-line-ending">
                   <Form.Label>改行コード</Form.Label>
@@ -120,10 +115,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
           </Col>
           <Col xs={12}>
             <Card>
-              <Card.Header>
-                <Icon name="download" className="me-2" />
-                出力オプション
-              </Card.Header>
+              <CardTitle icon="download" title="出力オプション" />
               <Card.Body className="d-flex justify-content-between align-items-center">
                 <div>
                   <Form.Label htmlFor="all-switch" className="mb-0">

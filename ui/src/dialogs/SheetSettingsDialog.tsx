@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Button, Card, Col, Form, Modal, Row } from "react-bootstrap";
 import "./dialogs.css";
+import { CardTitle } from "../components/CardTitle";
 import { Icon } from "../components/Icon";
 import type { SheetEntry } from "../logic/sheets";
 import type { ColumnSetting } from "../sheet/column_settings";
@@ -57,10 +58,7 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
         <Row className="g-3">
           <Col lg={5}>
             <Card className="h-100">
-              <Card.Header>
-                <Icon name="database" className="me-2" />
-                テーブル設定
-              </Card.Header>
+              <CardTitle icon="database" title="テーブル設定" />
               <Card.Body>
                 <Form.Group controlId="sheet-table-name">
                   <Form.Label>テーブル名</Form.Label>
@@ -81,13 +79,15 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
           </Col>
           <Col lg={7}>
             <Card className="h-100">
-              <Card.Header className="d-flex justify-content-between align-items-center">
-                <span>
-                  <Icon name="table-columns" className="me-2" />
-                  カラム設定
-                </span>
-                <span className="column-count small">{shownCountText(working)}</span>
-              </Card.Header>
+              <CardTitle
+                icon="table-columns"
+                title="カラム設定"
+                aside={
+                  <>
+                    <span className="column-count small">{shownCountText(working)}</span>
+                  </>
+                }
+              />
               <Card.Body className="p-0">
                 <Row className="g-0 border-bottom py-2 px-2 small fw-bold text-center text-nowrap">
                   <Col xs={2}>表示</Col>

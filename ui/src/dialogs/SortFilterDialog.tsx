@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Badge, Button, Card, Col, Form, InputGroup, Modal, Row } from "react-bootstrap";
+import { CardTitle } from "../components/CardTitle";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
 import type { ColumnSetting, FilterCondition, FilterOperator, SortType } from "../sheet/column_settings";
@@ -62,24 +63,26 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
         <Row className="g-3">
           <Col md={5}>
             <Card className="h-100">
-              <Card.Header className="d-flex justify-content-between align-items-center">
-                <span>
-                  <Icon name="sort" className="me-2" />
-                  並べ替え
-                </span>
-                {order === "asc" && (
-                  <Badge bg="success">
-                    <Icon name="arrow-up" className="me-1" />
-                    昇順
-                  </Badge>
-                )}
-                {order === "desc" && (
-                  <Badge bg="danger">
-                    <Icon name="arrow-down" className="me-1" />
-                    降順
-                  </Badge>
-                )}
-              </Card.Header>
+              <CardTitle
+                icon="sort"
+                title="並べ替え"
+                aside={
+                  <>
+                    {order === "asc" && (
+                      <Badge bg="success">
+                        <Icon name="arrow-up" className="me-1" />
+                        昇順
+                      </Badge>
+                    )}
+                    {order === "desc" && (
+                      <Badge bg="danger">
+                        <Icon name="arrow-down" className="me-1" />
+                        降順
+                      </Badge>
+                    )}
+                  </>
+                }
+              />
               <Card.Body>
                 <Form.Group className="mb-3" controlId="sort-order">
                   <Form.Label>
@@ -104,13 +107,15 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
           </Col>
           <Col md={7}>
             <Card className="h-100">
-              <Card.Header className="d-flex justify-content-between align-items-center">
-                <span>
-                  <Icon name="filter" className="me-2" />
-                  フィルタ条件
-                </span>
-                {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
-              </Card.Header>
+              <CardTitle
+                icon="filter"
+                title="フィルタ条件"
+                aside={
+                  <>
+                    {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
+                  </>
+                }
+              />
               <Card.Body>
                 {conditions.length === 0 ? (
                   <div className="text-center py-4">
