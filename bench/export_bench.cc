@@ -18,7 +18,7 @@
 
 #include "invoke/command.h"
 #include "invoke/sheet_table.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "db_manager.h"
 
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

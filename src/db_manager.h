@@ -20,7 +20,7 @@
 
 #include <sqlite3.h>
 
-#include "invoke/result.h"
+#include "base/result.h"
 #include "thread_annotations.h"
 
 namespace orvel {

@@ -7,7 +7,7 @@
 
 #include "invoke/encoding.h"
 #include "invoke/sheet_table.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 #include "test_support.h"
 
 namespace orvel {

@@ -13,7 +13,7 @@
 #include "invoke/import_line.h"
 #include "invoke/import_read.h"
 #include "invoke/sheet_table.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 #include "test_support.h"
 
 namespace orvel {

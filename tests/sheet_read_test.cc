@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 #include "sheet_support.h"
 
 namespace orvel {

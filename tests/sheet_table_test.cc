@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "invoke/sheet_table.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 #include "test_support.h"
 
 namespace orvel {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "db_manager.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 #include "test_support.h"
 
 namespace orvel {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "invoke/json.h"
+#include "base/json.h"
 
 namespace orvel {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "invoke/json.h"
-#include "invoke/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace orvel {
 

@@ -3,7 +3,7 @@
 
 #include "invoke/jobs.h"
 #include "invoke/sheet_table.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

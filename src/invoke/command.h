@@ -18,7 +18,7 @@
 
 #include "db_manager.h"
 #include "invoke/app_handle.h"
-#include "invoke/json.h"
+#include "base/json.h"
 
 namespace orvel {
 

@@ -15,7 +15,7 @@
 #include "invoke/csv_writer.h"
 #include "invoke/jobs.h"
 #include "invoke/select_sql.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

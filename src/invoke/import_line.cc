@@ -6,7 +6,7 @@
 #include "invoke/import_encoding.h"
 #include "invoke/import_pipeline.h"
 #include "invoke/import_values.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

@@ -25,7 +25,7 @@
 #include "invoke/app_handle.h"
 #include "invoke/encoding.h"
 #include "invoke/import_split.h"
-#include "invoke/result.h"
+#include "base/result.h"
 
 namespace orvel {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "invoke/import_line.h"
-#include "invoke/result.h"
+#include "base/result.h"
 #include "thread_annotations.h"
 
 namespace orvel {

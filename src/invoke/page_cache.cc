@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

@@ -14,7 +14,7 @@
 #include <sqlite3.h>
 
 #include "invoke/args.h"
-#include "invoke/result.h"
+#include "base/result.h"
 
 namespace orvel {
 

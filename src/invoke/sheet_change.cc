@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "invoke/page_cache.h"
-#include "invoke/sql_text.h"
-#include "invoke/utf8_text.h"
+#include "base/sql_text.h"
+#include "base/utf8_text.h"
 
 namespace orvel {
 namespace {

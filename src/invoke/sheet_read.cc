@@ -4,7 +4,7 @@
 
 #include "invoke/page_cache.h"
 #include "invoke/select_sql.h"
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 namespace {

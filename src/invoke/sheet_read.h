@@ -16,7 +16,7 @@
 
 #include "db_manager.h"
 #include "invoke/args.h"
-#include "invoke/json.h"
+#include "base/json.h"
 
 namespace orvel {
 

@@ -1,6 +1,6 @@
 #include "invoke/sheet_table.h"
 
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "invoke/result.h"
+#include "base/result.h"
 
 namespace orvel {
 

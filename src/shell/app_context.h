@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "invoke/result.h"
+#include "base/result.h"
 #include "shell/embedded_files.h"
 #include "shell/permissions.h"
 #include "shell/semver.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "invoke/json.h"
-#include "invoke/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace orvel {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "invoke/json.h"
+#include "base/json.h"
 #include "thread_annotations.h"
 
 namespace orvel {

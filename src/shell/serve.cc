@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "invoke/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace orvel {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "invoke/result.h"
+#include "base/result.h"
 #include "shell/embedded_files.h"
 
 namespace orvel {

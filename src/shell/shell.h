@@ -19,8 +19,8 @@
 
 #include "db_manager.h"
 #include "invoke/command.h"
-#include "invoke/json.h"
-#include "invoke/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "shell/app_context.h"
 
 namespace orvel {

@@ -1,8 +1,8 @@
 // UTF-8 checks for texts that may not be UTF-8: read back from the database (which SQLite hands
 // over as stored, valid or not), given on the command line, or percent-decoded from a URL.
 // Pure functions; thread-safe.
-#ifndef ORVEL_INVOKE_UTF8_TEXT_H_
-#define ORVEL_INVOKE_UTF8_TEXT_H_
+#ifndef ORVEL_BASE_UTF8_TEXT_H_
+#define ORVEL_BASE_UTF8_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ void append_lossy_utf8(std::string_view text, std::string& out);
 
 }  // namespace orvel
 
-#endif  // ORVEL_INVOKE_UTF8_TEXT_H_
+#endif  // ORVEL_BASE_UTF8_TEXT_H_

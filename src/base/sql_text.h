@@ -12,8 +12,8 @@
 //      "Execute returned results - did you mean to call query?".
 // None of these functions takes the store's lock: callers hold it (they get the connection from
 // with_store) for as long as they use the connection or a statement prepared on it.
-#ifndef ORVEL_INVOKE_SQL_TEXT_H_
-#define ORVEL_INVOKE_SQL_TEXT_H_
+#ifndef ORVEL_BASE_SQL_TEXT_H_
+#define ORVEL_BASE_SQL_TEXT_H_
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,7 @@
 
 #include <sqlite3.h>
 
-#include "invoke/result.h"
+#include "base/result.h"
 
 namespace orvel {
 
@@ -66,4 +66,4 @@ Result<std::int64_t> column_int64(sqlite3_stmt* stmt, int index);
 
 }  // namespace orvel
 
-#endif  // ORVEL_INVOKE_SQL_TEXT_H_
+#endif  // ORVEL_BASE_SQL_TEXT_H_

@@ -5,15 +5,15 @@
 // written compactly, with doubles in the shortest form that reads back as the same value (the
 // style "1.0", "2.5", "1e20") and NaN and the infinities as null. All functions are pure and
 // thread-safe.
-#ifndef ORVEL_INVOKE_JSON_H_
-#define ORVEL_INVOKE_JSON_H_
+#ifndef ORVEL_BASE_JSON_H_
+#define ORVEL_BASE_JSON_H_
 
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "invoke/result.h"
+#include "base/result.h"
 
 namespace orvel {
 
@@ -38,4 +38,4 @@ std::string format_double(double d);
 
 }  // namespace orvel
 
-#endif  // ORVEL_INVOKE_JSON_H_
+#endif  // ORVEL_BASE_JSON_H_

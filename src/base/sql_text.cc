@@ -1,4 +1,4 @@
-#include "invoke/sql_text.h"
+#include "base/sql_text.h"
 
 namespace orvel {
 

@@ -1,11 +1,11 @@
-#include "invoke/json.h"
+#include "base/json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "invoke/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace orvel {
 namespace {

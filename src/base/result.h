@@ -1,6 +1,6 @@
 // Errors as values: a command body or a step returns either its value or one error text.
-#ifndef ORVEL_INVOKE_RESULT_H_
-#define ORVEL_INVOKE_RESULT_H_
+#ifndef ORVEL_BASE_RESULT_H_
+#define ORVEL_BASE_RESULT_H_
 
 #include <string>
 #include <utility>
@@ -47,4 +47,4 @@ inline Status ok_status() { return Unit{}; }
 
 }  // namespace orvel
 
-#endif  // ORVEL_INVOKE_RESULT_H_
+#endif  // ORVEL_BASE_RESULT_H_
