@@ -1,5 +1,9 @@
 #include "db_manager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "base/sql_text.h"
 
 namespace orvel {
@@ -19,6 +23,11 @@ struct Backup {
 // Replaces the store with a page-for-page copy of it in `target` (":memory:" or a path).
 Status move_store(const DbManager& manager, std::string_view target) {
   return with_store(manager.connection, [&](LockedStore& store) -> Status {
+    if (target != kMemory) {
+      if (auto free = check_path_free(manager.connection, std::string(target)); !free) {
+        return free;
+      }
+    }
     auto opened = open_store_database(target);
     if (!opened) return std::move(opened).take_error();
     sqlite3* dest = opened.value();
@@ -26,6 +35,18 @@ Status move_store(const DbManager& manager, std::string_view target) {
       sqlite3_close_v2(dest);
       return error(std::move(text));
     };
+
+    // Copying onto the store's own file, or onto a file an import is reading, would destroy
+    // what is being copied or read. The file SQLite opened tells, whatever path or URI named it.
+    std::optional<FileId> dest_id;
+    if (const char* name = sqlite3_db_filename(dest, "main"); name != nullptr && *name != '\0') {
+      dest_id = file_id_of_path(name);
+      if (dest_id) {
+        if (auto free = check_file_free(manager.connection, *dest_id); !free) {
+          return fail(free.error());
+        }
+      }
+    }
 
     Backup backup{sqlite3_backup_init(dest, "main", store.db, "main")};
     if (backup.b == nullptr) return fail(sqlite3_errmsg(dest));
@@ -46,11 +67,65 @@ Status move_store(const DbManager& manager, std::string_view target) {
 
     sqlite3_close_v2(store.db);
     store.db = dest;
+    {
+      std::lock_guard<std::mutex> files(manager.connection->files.mu);
+      manager.connection->files.store_file = dest_id;
+    }
     return ok_status();
   });
 }
 
 }  // namespace
+
+std::optional<FileId> file_id_of_path(const std::string& path) {
+  struct stat st;
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> file_id_of_fd(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+bool undo_unfinished_unit(sqlite3* db, bool transaction_was_open) {
+  if (transaction_was_open || sqlite3_get_autocommit(db) != 0) return true;
+  sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+  return sqlite3_get_autocommit(db) != 0;
+}
+
+Status check_file_free(const ConnectionHandle& handle, const FileId& id) {
+  std::lock_guard<std::mutex> guard(handle->files.mu);
+  if (handle->files.store_file == id) {
+    return error("the file is the store's own database file; choose another file");
+  }
+  const auto& importing = handle->files.importing;
+  if (std::find(importing.begin(), importing.end(), id) != importing.end()) {
+    return error("the file is being imported; choose another file");
+  }
+  return ok_status();
+}
+
+Status check_path_free(const ConnectionHandle& handle, const std::string& path) {
+  auto id = file_id_of_path(path);
+  if (!id) return ok_status();
+  return check_file_free(handle, *id);
+}
+
+ImportingFile::ImportingFile(ConnectionHandle handle, FileId id)
+    : handle_(std::move(handle)), id_(id) {
+  std::lock_guard<std::mutex> guard(handle_->files.mu);
+  handle_->files.importing.push_back(id_);
+}
+
+ImportingFile::~ImportingFile() {
+  std::lock_guard<std::mutex> guard(handle_->files.mu);
+  auto& importing = handle_->files.importing;
+  if (auto it = std::find(importing.begin(), importing.end(), id_); it != importing.end()) {
+    importing.erase(it);
+  }
+}
 
 Result<sqlite3*> open_store_database(std::string_view path) {
   if (auto nul = path.find('\0'); nul != std::string_view::npos) {

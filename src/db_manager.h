@@ -11,12 +11,17 @@
 #ifndef ORVEL_DB_MANAGER_H_
 #define ORVEL_DB_MANAGER_H_
 
+#include <sys/types.h>
+
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -28,12 +33,34 @@ namespace orvel {
 // The lock's text once it is broken.
 inline constexpr const char kPoisonedLockText[] = "poisoned lock: another task failed inside";
 
+// A file as the file system knows it, whatever path names it: device and inode.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The identity of the file at `path` (following links), or none when nothing is there.
+std::optional<FileId> file_id_of_path(const std::string& path);
+// The identity of an open file.
+std::optional<FileId> file_id_of_fd(int fd);
+
+// Files that must not be written over while they are in use: the store's own database file and
+// every file a running import reads. Guarded by a mutex of its own, so a worker can check a
+// target without waiting for the store's lock.
+struct FilesInUse {
+  std::mutex mu;
+  std::optional<FileId> store_file GUARDED_BY(mu);
+  std::vector<FileId> importing GUARDED_BY(mu);  // one entry per running import
+};
+
 // The store's mutex and the connection it guards.
 struct StoreConnection {
   std::mutex mu;
   sqlite3* db GUARDED_BY(mu) = nullptr;
   // Set when a unit of work ended by an exception while it held the lock; never cleared.
   bool broken GUARDED_BY(mu) = false;
+  FilesInUse files;
 
   StoreConnection() = default;
   StoreConnection(const StoreConnection&) = delete;
@@ -62,9 +89,20 @@ Result<sqlite3*> open_store_database(std::string_view path);
 // The store as start-up makes it: a new, empty in-memory database.
 Result<DbManager> create_db_manager();
 
+// The answer to a unit of work, or a command, that ran out of memory (SQLite's own text).
+inline constexpr const char kOutOfMemoryText[] = "out of memory";
+
+// After a unit of work ran out of memory: rolls back a transaction that the unit began itself
+// (none was open when it took the lock). Whatever the unit committed before stays, as any
+// committed statement does. Answers whether the connection is as a unit should leave it.
+bool undo_unfinished_unit(sqlite3* db, bool transaction_was_open);
+
 // Runs `body(LockedStore&)` while holding the store's lock and returns what it returns (a
-// Result). When the lock is broken nothing runs and the answer is `lock_failure`. An exception
-// that escapes the body breaks the lock for the rest of the run, and is answered as its text.
+// Result). When the lock is broken nothing runs and the answer is `lock_failure`. A failure to
+// allocate that escapes the body is answered "out of memory" and leaves the lock usable, once
+// a transaction the body began is rolled back (a body that writes inside an outer transaction
+// undoes its own part before the exception leaves it). Any other exception that escapes the
+// body breaks the lock for the rest of the run, and is answered as its text.
 template <typename Body>
 auto with_store(const ConnectionHandle& handle, Body&& body,
                 std::string_view lock_failure = kPoisonedLockText)
@@ -72,10 +110,15 @@ auto with_store(const ConnectionHandle& handle, Body&& body,
   std::lock_guard<std::mutex> guard(handle->mu);
   if (handle->broken) return error(std::string(lock_failure));
   LockedStore locked{handle->db};
+  const bool transaction_was_open = sqlite3_get_autocommit(handle->db) == 0;
   try {
     auto result = body(locked);
     handle->db = locked.db;
     return result;
+  } catch (const std::bad_alloc&) {
+    // A body replaces the connection only as its last step, so the store is still handle->db.
+    if (!undo_unfinished_unit(handle->db, transaction_was_open)) handle->broken = true;
+    return error(kOutOfMemoryText);
   } catch (const std::exception& e) {
     handle->broken = true;
     return error(e.what());
@@ -84,6 +127,25 @@ auto with_store(const ConnectionHandle& handle, Body&& body,
     return error("a unit of work failed while it held the store's lock");
   }
 }
+
+// Refuses `id` as the target of a write when it is the store's database file or a file that a
+// running import reads; the error names which.
+Status check_file_free(const ConnectionHandle& handle, const FileId& id);
+// The same for the file at `path`, when one is there.
+Status check_path_free(const ConnectionHandle& handle, const std::string& path);
+
+// Marks a file as read by a running import for as long as the mark lives.
+class ImportingFile {
+ public:
+  ImportingFile(ConnectionHandle handle, FileId id);
+  ImportingFile(const ImportingFile&) = delete;
+  ImportingFile& operator=(const ImportingFile&) = delete;
+  ~ImportingFile();
+
+ private:
+  ConnectionHandle handle_;
+  FileId id_;
+};
 
 // Copies the whole store into the database at `file` and continues on it.
 Status invoke_to_file_base(const DbManager& manager, const std::string& file);

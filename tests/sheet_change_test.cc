@@ -28,8 +28,8 @@ TEST(SheetUpdate, AFailingElementLeavesNothingOfTheListApplied) {
       {{ok_edit, "SELECT 1"}, "Execute returned results - did you mean to call query?"},
       {{ok_edit, "SELECT ?"}, "Wrong number of parameters passed to query. Got 0, needed 1"},
       {{ok_insert, " -- nothing\n"}, "bad parameter or other API misuse"},
-      // The page never sends one, and inside the list's savepoint it can't begin.
-      {{ok_edit, "BEGIN"}, "cannot start a transaction within a transaction"},
+      // The page never sends one: the list is one transaction of its own.
+      {{ok_edit, "BEGIN"}, "Transaction statements are not allowed in a list of changes: BEGIN"},
   };
   const Json before = console(core, "SELECT id, col_1 FROM " + q(t));
   for (const auto& c : cases) {
@@ -56,9 +56,11 @@ TEST(SheetUpdate, NestsInsideATransactionTheConsoleLeftOpen) {
   ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'list'"}).ok);
   console(core, "ROLLBACK");
   EXPECT_EQ(console(core, "SELECT col_1 FROM " + q(t)).dump(), R"([[""]])");
-  // An element that ends the transaction itself takes the savepoint with it.
-  ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'kept'", "COMMIT"}).ok);
-  EXPECT_EQ(console(core, "SELECT col_1 FROM " + q(t)).dump(), R"([["kept"]])");
+  // No element may end the transaction it runs in.
+  console(core, "BEGIN");
+  EXPECT_FALSE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'kept'", "COMMIT"}).ok);
+  EXPECT_EQ(console(core, "SELECT col_1 FROM " + q(t)).dump(), R"([[""]])");
+  EXPECT_EQ(console(core, "COMMIT"), Json::array());
 }
 
 TEST(SheetRemoveAndRename, DropRenameAndTheirRefusals) {

@@ -40,11 +40,23 @@ Result<Stmt> prepare_single(sqlite3* db, std::string_view sql) {
   int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   if (rc != SQLITE_OK) return prepare_error(db, rc, sql);
   Stmt stmt(raw);
-  std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
-  if (used < sql.size()) {
-    auto rest = prepare_single(db, sql.substr(used));
-    if (!rest) return std::move(rest).take_error();
-    if (rest.value() != nullptr) return error("Multiple statements provided");
+  std::string_view rest =
+      sql.substr(tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size());
+  // Only the first further statement is prepared; empty statements and comments before it are
+  // stepped over one at a time, so a text of any length costs no stack.
+  while (!rest.empty()) {
+    // SQLite stops reading at a NUL, so whatever stands there and after is a further text that
+    // it would never look at; it must not be taken for nothing.
+    if (rest.front() == '\0') return error("Multiple statements provided");
+    sqlite3_stmt* next_raw = nullptr;
+    const char* next_tail = nullptr;
+    rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &next_raw, &next_tail);
+    if (rc != SQLITE_OK) return prepare_error(db, rc, rest);
+    Stmt next(next_raw);
+    if (next != nullptr) return error("Multiple statements provided");
+    std::size_t used = next_tail ? static_cast<std::size_t>(next_tail - rest.data()) : rest.size();
+    if (used == 0) return error("Multiple statements provided");
+    rest.remove_prefix(used);
   }
   return stmt;
 }
@@ -90,6 +102,8 @@ Status execute_batch(sqlite3* db, std::string_view sql) {
       if (s != SQLITE_DONE) return error(error_text(db, s));
     }
     std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+    // SQLite reads no further than a NUL: what follows it would be prepared again and again.
+    if (used == 0) return error("Multiple statements provided");
     sql.remove_prefix(used);
   }
   return ok_status();

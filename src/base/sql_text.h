@@ -38,8 +38,10 @@ struct StmtDeleter {
 // A prepared statement; null for a text that holds no statement (only white space or comments).
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
-// Prepares `sql` as exactly one statement. A further statement after it is prepared (never run)
-// to tell "Multiple statements provided" from its own preparation error.
+// Prepares `sql` as exactly one statement. Only the first further statement after it is
+// prepared (never run), to tell "Multiple statements provided" from its own preparation error;
+// empty statements and comments before it are skipped. A NUL byte after the first statement
+// counts as a further text (SQLite reads no further than a NUL). Costs no stack per statement.
 Result<Stmt> prepare_single(sqlite3* db, std::string_view sql);
 
 // The parameter check of a statement run with no bound values.

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 
+#include "invoke/answer_json.h"
 #include "invoke/args.h"
 #include "invoke/jobs.h"
 #include "invoke/sheet_change.h"
@@ -20,34 +22,33 @@ namespace {
   if (!var##_r) return std::move(var##_r).take_error(); \
   auto var = std::move(var##_r).value()
 
-using Answer = Result<Json>;
-
-Json string_rows(const std::vector<std::vector<std::string>>& rows) {
-  Json out = Json::array();
-  for (const auto& row : rows) out.push_back(row);
-  return out;
-}
+// A command's answer: its value as JSON text, or its error text.
+using Answer = Result<std::string>;
 
 Answer from_status(Status s) {
   if (!s) return std::move(s).take_error();
-  return Json(nullptr);
+  return std::string("null");
 }
 
 Answer run_init(const CommandState& state) {
   if (state.process_args.size() < 2) return error("引数にファイルパスを指定してください");
   Json out = Json::array();
   for (std::size_t i = 1; i < state.process_args.size(); ++i) out.push_back(state.process_args[i]);
-  return out;
+  return write_json(out);
 }
 
 Answer run_open(const ArgReader& reader, const CommandState& state) {
   ORVEL_ARG(file, required, std::string, "file", decode_string);
+  // The system would read the path up to its first NUL, another file than the one named.
+  if (auto nul = file.find('\0'); nul != std::string::npos) {
+    return error("nul byte found in provided data at position: " + std::to_string(nul));
+  }
   OpenJob job{state.app, new_table_name(), std::move(file), state.db.connection};
   std::string table = job.table;
   auto started =
       start_detached_thread([job = std::move(job)]() mutable { import_csv_file(std::move(job)); });
   if (!started) return std::move(started).take_error();
-  return Json(table);
+  return write_json(Json(table));
 }
 
 Answer run_create_sheet(const ArgReader& reader, const CommandState& state) {
@@ -59,14 +60,14 @@ Answer run_create_sheet(const ArgReader& reader, const CommandState& state) {
   auto started = start_detached_thread(
       [job = std::move(job)]() mutable { create_blank_sheet(std::move(job)); });
   if (!started) return std::move(started).take_error();
-  return Json(table);
+  return write_json(Json(table));
 }
 
 Answer run_info(const ArgReader& reader, const CommandState& state) {
   ORVEL_ARG(table, required, std::string, "table", decode_string);
   auto r = invoke_info(state.db, table);
   if (!r) return std::move(r).take_error();
-  return to_json(r.value());
+  return answer_json(r.value());
 }
 
 Answer run_select(const ArgReader& reader, const CommandState& state) {
@@ -80,7 +81,7 @@ Answer run_select(const ArgReader& reader, const CommandState& state) {
                   std::move(order), std::move(filters)};
   auto r = invoke_select(state.db, args);
   if (!r) return std::move(r).take_error();
-  return to_json(r.value());
+  return answer_json(r.value());
 }
 
 Answer run_update(const ArgReader& reader, const CommandState& state) {
@@ -108,6 +109,10 @@ Answer run_export(const ArgReader& reader, const CommandState& state) {
   ORVEL_ARG(escape_newline, optional, bool, "escapeNewline", decode_bool);
   ORVEL_ARG(order, optional, OrderEntries, "order", decode_order);
   ORVEL_ARG(filters, optional, std::vector<Filter>, "filters", decode_filters);
+  // Said at once, so the page hears it; the worker checks the file it opens once more.
+  if (auto free = check_path_free(state.db.connection, filename); !free) {
+    return std::move(free).take_error();
+  }
   ExportJob job{state.app,
                 std::move(filename),
                 std::move(table),
@@ -126,7 +131,7 @@ Answer run_export(const ArgReader& reader, const CommandState& state) {
   auto started =
       start_detached_thread([job = std::move(job)]() mutable { export_csv_file(std::move(job)); });
   if (!started) return std::move(started).take_error();
-  return Json(nullptr);
+  return std::string("null");
 }
 
 Answer run_to_file_base(const ArgReader& reader, const CommandState& state) {
@@ -144,7 +149,7 @@ Answer run_query_console(const ArgReader& reader, const CommandState& state) {
   ORVEL_ARG(query, required, std::string, "query", decode_string);
   auto rows = invoke_query_console(state.db, query);
   if (!rows) return std::move(rows).take_error();
-  return string_rows(rows.value());
+  return answer_json(rows.value());
 }
 
 #undef ORVEL_ARG
@@ -197,17 +202,18 @@ bool dispatch_command(std::string_view name, const Json& args, const ReplyFn& re
   for (const auto& command : commands()) {
     if (command.name != name) continue;
     ArgReader reader{command.name, args};
-    Answer answer = error("");
+    // A command that runs out of memory, while decoding, running or writing its answer, answers
+    // so; the store's lock has been left usable by then (with_store).
+    Reply answer{false, std::string()};
     try {
-      answer = command.run(reader, state);
+      Answer result = command.run(reader, state);
+      answer = result ? Reply{true, std::move(result).value()} : Reply{false, result.error()};
+    } catch (const std::bad_alloc&) {
+      answer = Reply{false, kOutOfMemoryText};
     } catch (const std::exception& e) {
-      answer = error(e.what());
+      answer = Reply{false, e.what()};
     }
-    if (answer) {
-      reply(Reply{true, write_json(answer.value())});
-    } else {
-      reply(Reply{false, answer.error()});
-    }
+    reply(std::move(answer));
     return true;
   }
   return false;

@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/sql_text.h"
 #include "invoke/csv_writer.h"
 #include "invoke/jobs.h"
 #include "invoke/select_sql.h"
-#include "base/sql_text.h"
 
 namespace orvel {
 namespace {
@@ -54,12 +54,23 @@ struct OutFile {
   }
 };
 
-Status open_output(const std::string& filename, OutFile& out) {
+// Emptied only once it is known not to be the store's database or a file being imported:
+// those are told by the file opened, not by the text of the path.
+Status open_output(const ConnectionHandle& connection, const std::string& filename, OutFile& out) {
   if (filename.find('\0') != filename.npos) return error(os_error_text(EINVAL));
   do {
-    out.fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out.fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (out.fd < 0 && errno == EINTR);
   if (out.fd < 0) return error(os_error_text(errno));
+  if (auto id = file_id_of_fd(out.fd)) {
+    if (auto free = check_file_free(connection, *id); !free) return free;
+  }
+  int rc;
+  do {
+    rc = ::ftruncate(out.fd, 0);
+  } while (rc != 0 && errno == EINTR);
+  // A device or a pipe can't be emptied and needn't be.
+  if (rc != 0 && errno != EINVAL) return error(os_error_text(errno));
   return ok_status();
 }
 
@@ -159,7 +170,7 @@ void export_csv_file(ExportJob job) {
     job.app.send_worker_error("export", job.table, job.filename, message);
   };
   OutFile out;
-  if (auto s = open_output(job.filename, out); !s) return fail(s.error());
+  if (auto s = open_output(job.connection, job.filename, out); !s) return fail(s.error());
   CsvFormat format;
   format.encoding = export_encoding(job.encoding);
   format.line_end = export_line_end(job.line_ending);

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -35,7 +35,8 @@ struct FileCloser {
 };
 
 Status write_blank_template(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never over an existing file: something may have appeared at the path since the test.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return os_error();
   FileCloser closer{fd};
   std::string_view rest = kBlankTemplate;
@@ -74,6 +75,9 @@ Status read_lines(ImportContext& ctx, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return os_error();
   FileCloser closer{fd};
+  // While it is read, no export and no move of the store may write over it.
+  std::optional<ImportingFile> mark;
+  if (auto id = file_id_of_fd(fd)) mark.emplace(ctx.connection, *id);
 
   LineCutter cutter;
   auto on_line = [&ctx](std::string_view line, std::string_view end) {
@@ -103,6 +107,10 @@ Status read_lines(ImportContext& ctx, const std::string& path) {
 }
 
 Status run_import(ImportContext& ctx, const std::string& path) {
+  // A path is handed to the system up to its first NUL, which would name another file.
+  if (auto nul = path.find('\0'); nul != std::string::npos) {
+    return error("nul byte found in provided data at position: " + std::to_string(nul));
+  }
   if (auto s = create_sheet_table(ctx.connection, ctx.table); !s) return s;
   // Only a path with no entry at all gets the template; anything else there is read as it is.
   if (!path_has_entry(path)) {

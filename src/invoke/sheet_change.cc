@@ -1,48 +1,155 @@
 #include "invoke/sheet_change.h"
 
 #include <charconv>
+#include <cmath>
 
-#include "invoke/page_cache.h"
 #include "base/sql_text.h"
 #include "base/utf8_text.h"
+#include "invoke/page_cache.h"
 
 namespace orvel {
 namespace {
 
 constexpr char kSavepoint[] = "orvel_update";
 
+// The statement's first keyword, skipping white space and comments, in capitals.
+std::string first_keyword(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      ++i;
+    } else if (sql.substr(i, 2) == "--") {
+      const auto eol = sql.find('\n', i);
+      i = eol == std::string_view::npos ? sql.size() : eol + 1;
+    } else if (sql.substr(i, 2) == "/*") {
+      const auto close = sql.find("*/", i + 2);
+      i = close == std::string_view::npos ? sql.size() : close + 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  for (; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if ((c >= 'a' && c <= 'z')) {
+      word.push_back(static_cast<char>(c - 'a' + 'A'));
+    } else if ((c >= 'A' && c <= 'Z') || c == '_' || (c >= '0' && c <= '9')) {
+      word.push_back(c);
+    } else {
+      break;
+    }
+  }
+  return word;
+}
+
+// BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE: no other statement of SQLite's begins with
+// one of these words. (SQLite calls most of them read-only, but not BEGIN IMMEDIATE.)
+bool is_transaction_statement(sqlite3_stmt* stmt, std::string_view sql) {
+  if (stmt == nullptr) return false;
+  static constexpr std::string_view kWords[] = {"BEGIN",    "COMMIT",    "END",
+                                                "ROLLBACK", "SAVEPOINT", "RELEASE"};
+  const std::string word = first_keyword(sql);
+  for (auto w : kWords) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+// One element of a list, run for its effect. An element that would begin, end or mark a
+// transaction is refused: the list is one transaction of its own, all or nothing.
+Status run_element(sqlite3* db, std::string_view sql) {
+  auto stmt = prepare_single(db, sql);
+  if (!stmt) return std::move(stmt).take_error();
+  if (is_transaction_statement(stmt->get(), sql)) {
+    return error("Transaction statements are not allowed in a list of changes: " +
+                 first_keyword(sql));
+  }
+  if (auto p = check_no_parameters(stmt->get()); !p) return p;
+  auto rc = step(db, stmt->get());
+  if (!rc) return std::move(rc).take_error();
+  if (rc.value() == SQLITE_ROW)
+    return error("Execute returned results - did you mean to call query?");
+  return ok_status();
+}
+
 // Whatever the list ran, the cached pages no longer count (the list may also have changed a
 // pragma or attached a database, which no change counter shows).
 Status run_list(sqlite3* db, const std::vector<std::string>& list) {
   forget_page_cache(db);
   if (list.empty()) return ok_status();
+  const bool outer_transaction = sqlite3_get_autocommit(db) == 0;
   if (auto s = execute(db, std::string("SAVEPOINT ") + kSavepoint + ";"); !s) return s;
   // Undoes the whole list. A failure here can only mean that SQLite already rolled the
-  // transaction back, or that an element of the list ended it itself.
+  // transaction back itself.
   auto undo = [&] {
-    (void)execute(db, std::string("ROLLBACK TO ") + kSavepoint + ";");
-    (void)execute(db, std::string("RELEASE ") + kSavepoint + ";");
+    sqlite3_exec(db, "ROLLBACK TO orvel_update;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "RELEASE orvel_update;", nullptr, nullptr, nullptr);
   };
-  for (const auto& sql : list) {
-    if (auto s = execute(db, sql); !s) {
-      undo();
-      return s;
+  try {
+    for (const auto& sql : list) {
+      if (auto s = run_element(db, sql); !s) {
+        undo();
+        return s;
+      }
     }
+  } catch (...) {
+    // Out of memory halfway: nothing of the list may stay, inside an outer transaction too.
+    undo();
+    throw;
   }
-  // An element that committed or rolled back the transaction has taken the savepoint with it.
-  if (sqlite3_get_autocommit(db)) return ok_status();
   if (auto s = execute(db, std::string("RELEASE ") + kSavepoint + ";"); !s) {
     undo();
     return s;
   }
+  // The list's savepoint was its only transaction; one still open now was left by the list.
+  if (!outer_transaction && sqlite3_get_autocommit(db) == 0) {
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return error("The list of changes left a transaction open; nothing of it was applied");
+  }
   return ok_status();
 }
 
-// The console's text of a REAL: shortest round-trip digits, positional, never an exponent.
+// The console's text of a REAL: the shortest digits that read back as the same value, written
+// out positionally, never with an exponent.
 std::string real_text(double d) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
+  char buf[64];
+  if (!std::isfinite(d)) {
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out.push_back('-');
+    sci.remove_prefix(1);
+  }
+  const auto e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e + 1);
+  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  // d.ddd × 10^exponent: the point stands after exponent + 1 digits.
+  const long point = static_cast<long>(exponent) + 1;
+  const long n = static_cast<long>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= n) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - n), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 }  // namespace

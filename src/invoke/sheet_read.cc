@@ -284,28 +284,4 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
       kLockFailure);
 }
 
-Json to_json(const SheetInfoResult& r) {
-  Json j = Json::object();
-  j["total"] = r.total;
-  j["columns"] = r.columns;
-  return j;
-}
-
-Json to_json(const SheetSelectResult& r) {
-  Json j = Json::object();
-  j["total"] = r.total;
-  j["data"] = r.data;
-  j["ids"] = r.ids;
-  j["ordinals"] = r.ordinals;
-  auto optional_list = [](const std::vector<std::optional<double>>& values) {
-    Json list = Json::array();
-    for (const auto& v : values) list.push_back(v ? Json(*v) : Json(nullptr));
-    return list;
-  };
-  j["stored"] = optional_list(r.stored);
-  j["before"] = optional_list(r.before);
-  j["after"] = optional_list(r.after);
-  return j;
-}
-
 }  // namespace orvel

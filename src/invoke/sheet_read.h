@@ -50,10 +50,6 @@ struct SelectArgs {
 Result<SheetInfoResult> invoke_info(const DbManager& manager, const std::string& table);
 Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectArgs& args);
 
-// The answers as the page receives them, keys in their fixed order.
-Json to_json(const SheetInfoResult& r);
-Json to_json(const SheetSelectResult& r);
-
 }  // namespace orvel
 
 #endif  // ORVEL_INVOKE_SHEET_READ_H_
