@@ -8,6 +8,7 @@
 #include "shell/gtk/shell_app.h"
 #include "shell/permissions.h"
 #include "shell/serve.h"
+#include "shell/window_title.h"
 
 namespace orvel {
 namespace {
@@ -116,7 +117,7 @@ bool run_builtin(ShellWindow& caller, std::string_view plugin, std::string_view 
       reply(ok_value(nullptr));
     } else if (command == "set_title") {
       if (target == nullptr) return reply(fail(window_missing_text(args))), true;
-      gtk_window_set_title(target->window, string_arg(args, "value").c_str());
+      gtk_window_set_title(target->window, window_title(string_arg(args, "value")).c_str());
       reply(ok_value(nullptr));
     } else if (command == "title") {
       if (target == nullptr) return reply(fail(window_missing_text(args))), true;

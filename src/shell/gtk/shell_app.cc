@@ -9,6 +9,7 @@
 
 #include "shell/bridge_message.h"
 #include "shell/serve.h"
+#include "shell/window_title.h"
 
 namespace orvel {
 namespace {
@@ -410,7 +411,7 @@ Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec) {
   w->label = spec.label;
   w->app = &app;
   w->window = GTK_WINDOW(gtk_application_window_new(app.gtk));
-  gtk_window_set_title(w->window, spec.title.c_str());
+  gtk_window_set_title(w->window, window_title(spec.title).c_str());
   gtk_window_set_default_size(w->window, spec.width > 0 ? spec.width : 800,
                               spec.height > 0 ? spec.height : 600);
   if (spec.min_width > 0 || spec.min_height > 0) {
