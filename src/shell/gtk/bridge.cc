@@ -198,7 +198,7 @@ bool run_test_command(ShellWindow& caller, std::string_view name, const Json& ar
 
 }  // namespace
 
-void handle_page_message(ShellWindow& w, std::string_view text) {
+void handle_page_message(ShellWindow& w, std::string_view text, std::string_view sender_origin) {
   BridgeParse parsed = parse_bridge_request(text);
   ShellApp* app = w.app;
   std::uint64_t window_id = w.id;
@@ -216,8 +216,10 @@ void handle_page_message(ShellWindow& w, std::string_view text) {
   Json id = req.id;
   ReplyFn reply = [answer, id](Reply r) { answer(id, r); };
 
+  // Both the document that sent the message and the one the window shows must be our own: they
+  // differ while a navigation is under way.
   const char* uri = webkit_web_view_get_uri(w.view);
-  bool embedded = uri != nullptr && is_embedded_origin(uri);
+  bool embedded = sender_origin == kOrigin && uri != nullptr && is_embedded_origin(uri);
   std::string_view name = req.cmd;
 
   if (name.substr(0, kPluginPrefix.size()) == kPluginPrefix) {
