@@ -59,14 +59,17 @@ TEST(ShellBridge, RefusesRequestsNestedTooDeep) {
     bool objects;
     bool accepted;
   } cases[] = {
-      {kMaxJsonDepth - 2, false, true}, {kMaxJsonDepth - 2, true, true},
-      {kMaxJsonDepth - 1, false, false}, {kMaxJsonDepth - 1, true, false},
-      {10000, false, false},             {10000, true, false},
+      {kMaxJsonDepth - 2, false, true},
+      {kMaxJsonDepth - 2, true, true},
+      {kMaxJsonDepth - 1, false, false},
+      {kMaxJsonDepth - 1, true, false},
+      {10000, false, false},
+      {10000, true, false},
       {1000000, false, false},
   };
   for (const Case& c : cases) {
-    std::string text = R"({"id":9,"cmd":"invoke_select","args":{"columns":)" +
-                       nested(c.levels, c.objects) + "}}";
+    std::string text =
+        R"({"id":9,"cmd":"invoke_select","args":{"columns":)" + nested(c.levels, c.objects) + "}}";
     BridgeParse p = parse_bridge_request(text);
     EXPECT_EQ(p.request.has_value(), c.accepted) << c.levels << (c.objects ? " objects" : "");
     if (c.accepted) continue;

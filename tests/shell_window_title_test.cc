@@ -30,7 +30,7 @@ TEST(ShellWindowTitle, CutsAtACharacterBoundary) {
       {"3-byte character last", lead + "日本", lead + "日"},
       {"4-byte character last", lead + "😀😀", lead + "😀"},
       {"only 4-byte characters", times(max + 10, "😀"), times(max, "😀")},
-      {"ill-formed bytes", "a\xFF" "b\xE6\x97", "a\uFFFD" "b\uFFFD"},
+      {"ill-formed bytes", std::string("a\xFF") + "b\xE6\x97", "a\uFFFD" + std::string("b\uFFFD")},
       {"ill-formed bytes count as one each", lead + "\xFF\xFF", lead + "\uFFFD"},
   };
   for (const Case& c : cases) EXPECT_EQ(window_title(c.title), c.expected) << c.what;

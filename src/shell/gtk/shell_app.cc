@@ -62,8 +62,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   // New windows come only from create_webview_window. Every frame, the main one or one inside
   // it, shows our own pages only: the page uses no frames, and an about:blank or about:srcdoc
   // frame would hold a document the program never served.
-  bool allowed =
-      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && is_embedded_origin(uri);
+  bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+                 is_embedded_origin(uri);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -309,8 +309,7 @@ GtkWidget* build_menu_bar(ShellWindow* w) {
 WebKitWebView* make_view(ShellWindow* w) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   g_signal_connect(ucm, "script-message-received::orvel", G_CALLBACK(script_message), w);
-  webkit_user_content_manager_register_script_message_handler_in_world(ucm, "orvel",
-                                                                       kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(ucm, "orvel", kBridgeWorld);
   add_top_frame_script(ucm, main_world_bridge_script(), nullptr);
   add_top_frame_script(ucm, bridge_world_script(), kBridgeWorld);
   bool automation = false;
