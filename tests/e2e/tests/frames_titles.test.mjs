@@ -101,42 +101,50 @@ describe('frames inside the main window', () => {
   });
 });
 
-describe('a title of 17 MB', () => {
+// Sends one request whose argument `key` is the value of the script `expression`, built in the
+// page so that it need not travel through the driver.
+const invokeBuiltInPage = (app, cmd, args, key, expression) =>
+  app.driver.executeAsyncScript(
+    `const [cmd, args, key, done] = arguments;
+     const tap = window.__orvelTap;
+     const id = tap.next++;
+     tap.pending.set(id, (m) => done(m.ok ? { ok: true, value: m.value } : { ok: false, error: m.error }));
+     args[key] = ${expression};
+     window.webkit.messageHandlers.orvel.postMessage(JSON.stringify({ id, cmd, args }));`,
+    cmd,
+    args,
+    key,
+  );
+
+describe('requests the window system or the bridge could not take', () => {
   let app;
   before(async () => {
     app = await startProgram();
+    // The page titles its window once it has started; the test's titles come after.
+    await app.waitFor(
+      async () => (await app.invoke('plugin:window|title', { label: 'main' })).value === TITLE,
+      `the title "${TITLE}"`,
+    );
   });
   after(async () => app?.quit());
 
-  // Built in the page, so that 17 MB need not travel through the driver.
-  const invokeWithHugeTitle = (cmd, args, key) =>
-    app.driver.executeAsyncScript(
-      `const [cmd, args, key, done] = arguments;
-       const tap = window.__orvelTap;
-       const id = tap.next++;
-       tap.pending.set(id, (m) => done(m.ok ? { ok: true, value: m.value } : { ok: false, error: m.error }));
-       args[key] = 'é'.repeat(8500000);
-       window.webkit.messageHandlers.orvel.postMessage(JSON.stringify({ id, cmd, args }));`,
-      cmd,
-      args,
-      key,
+  it('cuts a title of 17 MB to 4,096 characters and goes on answering', async () => {
+    const huge = `'é'.repeat(8500000)`;
+    assert.deepEqual(
+      await invokeBuiltInPage(app, 'plugin:window|set_title', { label: 'main' }, 'value', huge),
+      { ok: true, value: null },
     );
-
-  it('is cut to 4,096 characters and the program goes on answering', async () => {
-    await app.invoke('plugin:app|version');  // installs the test's tap on the page
-    assert.deepEqual(await invokeWithHugeTitle('plugin:window|set_title', { label: 'main' }, 'value'), {
-      ok: true,
-      value: null,
-    });
     assert.deepEqual(await app.invoke('plugin:window|title', { label: 'main' }), {
       ok: true,
       value: 'é'.repeat(4096),
     });
 
-    const opened = await invokeWithHugeTitle(
+    const opened = await invokeBuiltInPage(
+      app,
       'plugin:webview|create_webview_window',
       { label: 'huge', url: '/editor/sql', width: 800, height: 480 },
       'title',
+      huge,
     );
     assert.deepEqual(opened, { ok: true, value: null });
     assert.deepEqual(await app.invoke('plugin:window|title', { label: 'huge' }), {
@@ -147,6 +155,24 @@ describe('a title of 17 MB', () => {
       ok: true,
       value: ['main', 'huge'],
     });
+    assert.deepEqual(await app.invoke('plugin:app|version'), { ok: true, value: '0.6.1' });
+  });
+
+  it('refuses a request nested 100,000 levels deep and goes on answering', async () => {
+    // Written as text: the page's own JSON.stringify gives up long before that depth.
+    const answer = await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       const tap = window.__orvelTap;
+       const id = tap.next++;
+       tap.pending.set(id, done);
+       const deep = '['.repeat(100000) + ']'.repeat(100000);
+       window.webkit.messageHandlers.orvel.postMessage(
+         '{"id":' + id + ',"cmd":"invoke_update","args":{"table":"T","list":' + deep + '}}');`,
+    );
+    assert.deepEqual(
+      { ok: answer.ok, error: answer.error },
+      { ok: false, error: 'invalid request: arrays and objects nested deeper than 256 levels' },
+    );
     assert.deepEqual(await app.invoke('plugin:app|version'), { ok: true, value: '0.6.1' });
   });
 });
