@@ -216,10 +216,8 @@ void handle_page_message(ShellWindow& w, std::string_view text, std::string_view
   Json id = req.id;
   ReplyFn reply = [answer, id](Reply r) { answer(id, r); };
 
-  // Both the document that sent the message and the one the window shows must be our own: they
-  // differ while a navigation is under way.
   const char* uri = webkit_web_view_get_uri(w.view);
-  bool embedded = sender_origin == kOrigin && uri != nullptr && is_embedded_origin(uri);
+  bool embedded = uri != nullptr && sent_by_own_page(sender_origin, uri);
   std::string_view name = req.cmd;
 
   if (name.substr(0, kPluginPrefix.size()) == kPluginPrefix) {
