@@ -51,5 +51,17 @@ not json
   EXPECT_EQ(lines[4], R"({"ok":null})");
 }
 
+TEST(Driver, RefusesRequestsNestedTooDeepAndGoesOn) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "[";
+  for (int i = 0; i < 10000; ++i) deep += "]";
+  auto lines = run_driver("a.csv", R"({"cmd":"invoke_update","args":{"table":"T","list":)" + deep +
+                                       "}}\n" + R"({"cmd":"invoke_init","args":{}})" + "\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            R"({"err":"invalid request: arrays and objects nested deeper than 256 levels"})");
+  EXPECT_EQ(lines[1], R"({"ok":["a.csv"]})");
+}
+
 }  // namespace
 }  // namespace orvel

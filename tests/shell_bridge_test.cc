@@ -40,6 +40,67 @@ TEST(ShellBridge, ParsesRequests) {
   }
 }
 
+// `levels` arrays or objects, one inside the other, around a 1.
+std::string nested(std::size_t levels, bool objects) {
+  std::string s;
+  for (std::size_t i = 0; i < levels; ++i) s += objects ? "{\"a\":" : "[";
+  s += "1";
+  for (std::size_t i = 0; i < levels; ++i) s += objects ? "}" : "]";
+  return s;
+}
+
+// Copying or decoding a deeply nested request recurses once per level: the parser must refuse it
+// first, and still give the id so the page's request is answered rather than left waiting.
+TEST(ShellBridge, RefusesRequestsNestedTooDeep) {
+  const std::string refused = "invalid request: arrays and objects nested deeper than 256 levels";
+  // The message itself and "args" take two of the levels.
+  struct Case {
+    std::size_t levels;
+    bool objects;
+    bool accepted;
+  } cases[] = {
+      {kMaxJsonDepth - 2, false, true},
+      {kMaxJsonDepth - 2, true, true},
+      {kMaxJsonDepth - 1, false, false},
+      {kMaxJsonDepth - 1, true, false},
+      {10000, false, false},
+      {10000, true, false},
+      {1000000, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string text =
+        R"({"id":9,"cmd":"invoke_select","args":{"columns":)" + nested(c.levels, c.objects) + "}}";
+    BridgeParse p = parse_bridge_request(text);
+    EXPECT_EQ(p.request.has_value(), c.accepted) << c.levels << (c.objects ? " objects" : "");
+    if (c.accepted) continue;
+    EXPECT_EQ(p.error, refused) << c.levels;
+    ASSERT_TRUE(p.id.has_value()) << c.levels;
+    EXPECT_EQ(*p.id, 9);
+  }
+  // Nesting as deep in a message that is no object, or before its id, leaves nothing to answer.
+  BridgeParse p = parse_bridge_request(nested(10000, false));
+  EXPECT_EQ(p.error, refused);
+  EXPECT_FALSE(p.id.has_value());
+  p = parse_bridge_request(R"({"args":)" + nested(10000, true) + R"(,"id":9,"cmd":"x"})");
+  EXPECT_EQ(p.error, refused);
+  EXPECT_FALSE(p.id.has_value());
+
+  p = parse_bridge_request(R"({"id":10,"cmd":"invoke_info","args":{"table":"T1"}})");
+  ASSERT_TRUE(p.request.has_value()) << p.error;
+  EXPECT_EQ(p.request->id, 10);
+}
+
+TEST(ShellBridge, AnswersABrokenRequestByTheIdItSent) {
+  BridgeParse p = parse_bridge_request(R"({"id":11,"cmd":"invoke_info","args":{"table":tru}})");
+  EXPECT_FALSE(p.request.has_value());
+  ASSERT_TRUE(p.id.has_value());
+  EXPECT_EQ(*p.id, 11);
+  EXPECT_EQ(p.error.rfind("invalid request: ", 0), 0u) << p.error;
+  // An id whose own text breaks is no id.
+  p = parse_bridge_request(R"({"id":1.,"cmd":"invoke_info"})");
+  EXPECT_FALSE(p.id.has_value());
+}
+
 TEST(ShellBridge, Messages) {
   EXPECT_EQ(answer_ok_message(7, "[1,\"a\"]"), R"({"id":7,"ok":true,"value":[1,"a"]})");
   EXPECT_EQ(answer_error_message(8, "Command \"x\" not found"),

@@ -114,6 +114,23 @@ TEST(ShellServe, OwnOriginOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(is_embedded_origin(c.uri), c.ours) << c.uri;
 
+  struct Sender {
+    const char* origin;
+    const char* shown;
+    bool ours;
+  } senders[] = {
+      {"orvel://localhost", "orvel://localhost/editor/sql", true},
+      {"null", "orvel://localhost/", false},  // a sandboxed document, even on our URL
+      {"", "orvel://localhost/", false},
+      {"orvel://localhost/", "orvel://localhost/", false},  // an origin has no path
+      {"orvel://localhost.evil", "orvel://localhost/", false},
+      {"orvel://localhost", "about:blank", false},
+      {"orvel://localhost", "https://example.org/", false},
+  };
+  for (const Sender& c : senders) {
+    EXPECT_EQ(sent_by_own_page(c.origin, c.shown), c.ours) << c.origin << " " << c.shown;
+  }
+
   EXPECT_EQ(uri_path("orvel://localhost/editor/sql?x#y"), "/editor/sql?x#y");
   EXPECT_EQ(uri_path("orvel://localhost"), "");
   EXPECT_EQ(uri_path("orvel://localhost?q"), "?q");

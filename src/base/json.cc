@@ -50,10 +50,17 @@ struct KeepDuplicatesSax {
   }
   bool string(std::string& s) { return place(std::move(s)), true; }
   bool binary(Json::binary_t& b) { return place(Json::binary(std::move(b))), true; }
-  bool start_object(std::size_t) { return open.push_back(place(Json::object())), true; }
+  bool open_container(Json v) {
+    if (open.size() >= kMaxJsonDepth) {
+      message = json_depth_error();
+      return false;
+    }
+    return open.push_back(place(std::move(v))), true;
+  }
+  bool start_object(std::size_t) { return open_container(Json::object()); }
   bool key(std::string& k) { return pending_key = std::move(k), true; }
   bool end_object() { return open.pop_back(), true; }
-  bool start_array(std::size_t) { return open.push_back(place(Json::array())), true; }
+  bool start_array(std::size_t) { return open_container(Json::array()); }
   bool end_array() { return open.pop_back(), true; }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     message = e.what();
@@ -65,11 +72,24 @@ const char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
-Result<Json> parse_json(std::string_view text) {
+std::string json_depth_error() {
+  return "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+Result<Json> parse_json(std::string_view text, Json* partial) {
   KeepDuplicatesSax sax;
   bool ok = Json::sax_parse(text.begin(), text.end(), &sax);
-  if (!ok) return error(sax.message.empty() ? "invalid JSON" : sax.message);
-  return std::move(sax.root);
+  if (ok) return std::move(sax.root);
+  if (partial != nullptr) {
+    *partial = Json::object();
+    if (sax.root.is_object()) {
+      auto& members = sax.root.get_ref<Json::object_t&>();
+      // A member whose value was still open when the parse stopped is not whole.
+      if (sax.open.size() > 1 && !members.empty()) members.pop_back();
+      *partial = std::move(sax.root);
+    }
+  }
+  return error(sax.message.empty() ? "invalid JSON" : sax.message);
 }
 
 const Json* find_key(const Json& object, std::string_view key) {

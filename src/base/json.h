@@ -8,6 +8,7 @@
 #ifndef ORVEL_BASE_JSON_H_
 #define ORVEL_BASE_JSON_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,19 @@ namespace orvel {
 
 using Json = nlohmann::ordered_json;
 
-// Parses one JSON text. Objects keep duplicate keys in order. Fails with the parser's message.
-Result<Json> parse_json(std::string_view text);
+// How deeply a parsed text may nest arrays and objects; the outermost one is level 1. Every step
+// after parsing (copying a value, decoding arguments, writing JSON) recurses once per level, so
+// a text nested deeper is refused while it is parsed, before its deep part is built.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Parses one JSON text. Objects keep duplicate keys in order. Fails with the parser's message,
+// or with json_depth_error() for a text nested deeper than kMaxJsonDepth. On failure `partial`,
+// when given, receives the members of the outermost object that had been read whole before the
+// failure (an empty object when there are none), so that a request can still be told apart.
+Result<Json> parse_json(std::string_view text, Json* partial = nullptr);
+
+// "arrays and objects nested deeper than 256 levels"
+std::string json_depth_error();
 
 // The value of `key` in `object`: the last occurrence when the key repeats, as a JSON reader that
 // builds a map would keep it. nullptr when `object` is not an object or lacks the key.

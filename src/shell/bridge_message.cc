@@ -4,8 +4,11 @@ namespace orvel {
 
 BridgeParse parse_bridge_request(std::string_view message) {
   BridgeParse out;
-  auto parsed = parse_json(message);
+  Json partial;
+  auto parsed = parse_json(message, &partial);
   if (!parsed) {
+    // The page writes the id first, so a request that breaks further on can still be answered.
+    if (const Json* id = find_key(partial, "id"); id != nullptr && id->is_number()) out.id = *id;
     out.error = "invalid request: " + parsed.error();
     return out;
   }

@@ -22,7 +22,8 @@ struct BridgeRequest {
 
 // Parses one posted message, `{"id", "cmd", "args"}`. A message without a usable id can't be
 // answered: `id` in the error case holds the id when there was one (so the caller can answer
-// the error), or nothing.
+// the error), or nothing; a message that is no JSON, or nests deeper than kMaxJsonDepth, still
+// yields the id it had sent before the fault.
 struct BridgeParse {
   std::optional<BridgeRequest> request;
   std::optional<Json> id;

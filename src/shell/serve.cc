@@ -29,6 +29,10 @@ bool is_embedded_origin(std::string_view uri) {
   return next == '/' || next == '?' || next == '#';
 }
 
+bool sent_by_own_page(std::string_view sender_origin, std::string_view shown_uri) {
+  return sender_origin == kOrigin && is_embedded_origin(shown_uri);
+}
+
 std::string_view uri_path(std::string_view uri) {
   std::size_t colon = uri.find(':');
   if (colon == std::string_view::npos) return uri;

@@ -21,6 +21,12 @@ inline constexpr std::string_view kOrigin = "orvel://localhost";
 // Whether `uri` is a page of the program's own origin (scheme and host exactly ours).
 bool is_embedded_origin(std::string_view uri);
 
+// Whether a message comes from one of our pages: the document that posted it has exactly our
+// origin (`sender_origin` as the document reports it, "null" for an opaque one such as a
+// sandboxed frame's), and the window shows a page of ours (`shown_uri`: the two differ while a
+// navigation is under way).
+bool sent_by_own_page(std::string_view sender_origin, std::string_view shown_uri);
+
 // The path part of a URI of any scheme ("orvel://localhost/a/b?x" gives "/a/b?x"); the query and
 // fragment stay on. A URI without authority gives what follows the scheme's ":".
 std::string_view uri_path(std::string_view uri);

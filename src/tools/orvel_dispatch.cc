@@ -4,8 +4,10 @@
 //   stdout: {"ok": VALUE} or {"err": TEXT}           one line per request, in request order
 //           {"event": NAME, "payload": VALUE}        each event, as it is sent
 //
-// Its own arguments are taken as the program's, so invoke_init answers them. At the end of its
-// input it waits up to 60 s for the workers still running, then exits.
+// A line that is no JSON request, or nests deeper than kMaxJsonDepth, is answered with an error
+// and the next line is read. Its own arguments are taken as the program's, so invoke_init
+// answers them. At the end of its input it waits up to 60 s for the workers still running, then
+// exits.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

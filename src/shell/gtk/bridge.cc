@@ -8,6 +8,7 @@
 #include "shell/gtk/shell_app.h"
 #include "shell/permissions.h"
 #include "shell/serve.h"
+#include "shell/window_title.h"
 
 namespace orvel {
 namespace {
@@ -116,7 +117,7 @@ bool run_builtin(ShellWindow& caller, std::string_view plugin, std::string_view 
       reply(ok_value(nullptr));
     } else if (command == "set_title") {
       if (target == nullptr) return reply(fail(window_missing_text(args))), true;
-      gtk_window_set_title(target->window, string_arg(args, "value").c_str());
+      gtk_window_set_title(target->window, window_title(string_arg(args, "value")).c_str());
       reply(ok_value(nullptr));
     } else if (command == "title") {
       if (target == nullptr) return reply(fail(window_missing_text(args))), true;
@@ -197,7 +198,7 @@ bool run_test_command(ShellWindow& caller, std::string_view name, const Json& ar
 
 }  // namespace
 
-void handle_page_message(ShellWindow& w, std::string_view text) {
+void handle_page_message(ShellWindow& w, std::string_view text, std::string_view sender_origin) {
   BridgeParse parsed = parse_bridge_request(text);
   ShellApp* app = w.app;
   std::uint64_t window_id = w.id;
@@ -216,7 +217,7 @@ void handle_page_message(ShellWindow& w, std::string_view text) {
   ReplyFn reply = [answer, id](Reply r) { answer(id, r); };
 
   const char* uri = webkit_web_view_get_uri(w.view);
-  bool embedded = uri != nullptr && is_embedded_origin(uri);
+  bool embedded = uri != nullptr && sent_by_own_page(sender_origin, uri);
   std::string_view name = req.cmd;
 
   if (name.substr(0, kPluginPrefix.size()) == kPluginPrefix) {

@@ -9,6 +9,7 @@
 
 #include "shell/bridge_message.h"
 #include "shell/serve.h"
+#include "shell/window_title.h"
 
 namespace orvel {
 namespace {
@@ -58,10 +59,11 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view u = uri ? uri : "";
-  // New windows come only from create_webview_window; about: frames carry no origin of their own.
-  bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                 (is_embedded_origin(u) || u.substr(0, 6) == "about:");
+  // New windows come only from create_webview_window. Every frame, the main one or one inside
+  // it, shows our own pages only: the page uses no frames, and an about:blank or about:srcdoc
+  // frame would hold a document the program never served.
+  bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+                 is_embedded_origin(uri);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -129,13 +131,71 @@ gboolean drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer user
 
 // ---- Windows -------------------------------------------------------------------------------
 
+// Only the main frame may reach the program. The message handler lives in a script world of
+// its own, which only the main frame's bridge script enters, so a document in a frame, whatever
+// its origin, finds no handler to post to. The page's scripts, in the main world, post through
+// the window.webkit that the main-world script defines (docs/bridge.md); it hands each text
+// over as a DOM event on the main document, and the bridge world's script passes it on with the
+// origin of the document it runs in, which no script of the main world can change.
+constexpr char kBridgeWorld[] = "orvel-bridge";
+constexpr char kBridgeEvent[] = "orvel-bridge-post";
+
+std::string main_world_bridge_script() {
+  return std::string(R"JS((() => {
+  const post = (text) => {
+    document.dispatchEvent(new CustomEvent(")JS") +
+         kBridgeEvent + R"JS(", { detail: text }));
+  };
+  const channel = Object.freeze({ postMessage: post });
+  Object.defineProperty(window, "webkit", {
+    value: Object.freeze({ messageHandlers: Object.freeze({ orvel: channel }) }),
+  });
+})();)JS";
+}
+
+std::string bridge_world_script() {
+  return std::string(R"JS((() => {
+  const handler = window.webkit.messageHandlers.orvel;
+  document.addEventListener(")JS") +
+         kBridgeEvent + R"JS(", (event) => {
+    if (typeof event.detail === "string") {
+      handler.postMessage({ origin: self.origin, text: event.detail });
+    }
+  });
+})();)JS";
+}
+
+void add_top_frame_script(WebKitUserContentManager* ucm, const std::string& source,
+                          const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
+// A text property of a message, or "" when it has none.
+std::string message_text(JSCValue* message, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(message, name);
+  std::string out;
+  if (jsc_value_is_string(v)) {
+    char* text = jsc_value_to_string(v);
+    out = text;
+    g_free(text);
+  }
+  g_object_unref(v);
+  return out;
+}
+
 void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user) {
   auto* w = static_cast<ShellWindow*>(user);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
-  handle_page_message(*w, text);
-  g_free(text);
+  if (!jsc_value_is_object(value)) return;
+  handle_page_message(*w, message_text(value, "text"), message_text(value, "origin"));
 }
 
 void window_destroyed(GtkWidget*, gpointer user) {
@@ -249,7 +309,9 @@ GtkWidget* build_menu_bar(ShellWindow* w) {
 WebKitWebView* make_view(ShellWindow* w) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   g_signal_connect(ucm, "script-message-received::orvel", G_CALLBACK(script_message), w);
-  webkit_user_content_manager_register_script_message_handler(ucm, "orvel");
+  webkit_user_content_manager_register_script_message_handler_in_world(ucm, "orvel", kBridgeWorld);
+  add_top_frame_script(ucm, main_world_bridge_script(), nullptr);
+  add_top_frame_script(ucm, bridge_world_script(), kBridgeWorld);
   bool automation = false;
 #ifdef ORVEL_WEBDRIVER
   automation = true;
@@ -410,7 +472,7 @@ Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec) {
   w->label = spec.label;
   w->app = &app;
   w->window = GTK_WINDOW(gtk_application_window_new(app.gtk));
-  gtk_window_set_title(w->window, spec.title.c_str());
+  gtk_window_set_title(w->window, window_title(spec.title).c_str());
   gtk_window_set_default_size(w->window, spec.width > 0 ? spec.width : 800,
                               spec.height > 0 ? spec.height : 600);
   if (spec.min_width > 0 || spec.min_height > 0) {

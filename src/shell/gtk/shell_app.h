@@ -79,8 +79,9 @@ Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec);
 // Hands one bridge message (docs/bridge.md) to the window's page.
 void deliver_to_page(ShellWindow& w, const std::string& message);
 
-// Handles one message the window's page posted (bridge.cc).
-void handle_page_message(ShellWindow& w, std::string_view text);
+// Handles one message that the main frame of the window's page posted (bridge.cc), with the
+// origin of the document that posted it ("null" for an opaque one).
+void handle_page_message(ShellWindow& w, std::string_view text, std::string_view sender_origin);
 
 }  // namespace orvel
 
