@@ -37,6 +37,13 @@ async function assertFits(app, confirm) {
   }
 }
 
+// A menu's active item stands out from the others, and both are readable.
+function assertMarked(active, other) {
+  assert.notEqual(active.bg, other.bg, `the active item keeps a look of its own: ${JSON.stringify([active, other])}`);
+  assert.ok(active.ratio >= READABLE, `active item ${JSON.stringify(active)}`);
+  assert.ok(other.ratio >= READABLE, `other item ${JSON.stringify(other)}`);
+}
+
 async function closeDialog(app) {
   await clickAt(app, await dialogButton(app, 'キャンセル'));
   await noDialog(app);
@@ -80,9 +87,7 @@ for (const theme of ['light', 'dark']) {
       const other = await contrast(app, '.sheet-switcher-menu.show .dropdown-item:not(.active)');
       await steadyScreenshot(app, `looks-${theme}-switcher`);
       await clickAt(app, await app.driver.findElement(By.css('.sheet-switcher-toggle')));
-      assert.ok(active.bg !== other.bg, `the active item keeps a look of its own: ${JSON.stringify([active, other])}`);
-      assert.ok(active.ratio >= READABLE, `active item ${JSON.stringify(active)}`);
-      assert.ok(other.ratio >= READABLE, `other item ${JSON.stringify(other)}`);
+      assertMarked(active, other);
     });
 
     it("shows the column headers' buttons readably on the light grid", async () => {
@@ -152,13 +157,14 @@ for (const theme of ['light', 'dark']) {
       await closeDialog(app);
     });
 
-    it('shows the page-size menu', async () => {
+    it('shows the page-size menu with its page size marked', async () => {
       await clickAt(app, await app.driver.findElement(By.id('limit-dropdown')));
       await app.waitFor(() => app.run(`return !!document.querySelector('.sheet-toolbar .dropdown-menu.show');`), 'the menu');
       const active = await contrast(app, '.sheet-toolbar .dropdown-menu.show .dropdown-item.active');
+      const other = await contrast(app, '.sheet-toolbar .dropdown-menu.show .dropdown-item:not(.active)');
       await steadyScreenshot(app, `looks-${theme}-page-size`);
       await clickAt(app, await app.driver.findElement(By.id('limit-dropdown')));
-      assert.ok(active.ratio >= READABLE, `active page size ${JSON.stringify(active)}`);
+      assertMarked(active, other);
     });
   });
 }
