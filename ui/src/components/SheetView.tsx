@@ -313,18 +313,16 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
   const gridRows = grid.current ? grid.current.countRows() : 1;
   const changes = hasChanges(rows.current);
 
-  const tip = (id: string, text: string, placement: "bottom" | "bottom-end" = "bottom") => ({ id, text, placement });
-
   return (
     <div className="sheet-view" data-testid="sheet-view" data-table={table}>
       <div className="sheet-toolbar d-flex align-items-center px-2" style={{ height: 48 }}>
         <div className="d-flex align-items-center gap-1">
-          <HoverTip {...tip("tooltip-pagination-start", "最初のデータまで移動する")}>
+          <HoverTip id="tooltip-pagination-start" text="最初のデータまで移動する">
             <Button size="sm" variant="light" id="pagination-start" onClick={() => setOffset(0)}>
               <Icon name="angles-left" />
             </Button>
           </HoverTip>
-          <HoverTip {...tip("tooltip-pagination-prev", "前のページを表示する")}>
+          <HoverTip id="tooltip-pagination-prev" text="前のページを表示する">
             <span>
               <Button
                 size="sm"
@@ -338,7 +336,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
             </span>
           </HoverTip>
           <Dropdown onToggle={setPageMenuOpen}>
-            <HoverTip {...tip("tooltip-pagination-count", "表示件数を変更する")} hidden={pageMenuOpen}>
+            <HoverTip id="tooltip-pagination-count" text="表示件数を変更する" hidden={pageMenuOpen}>
               <Dropdown.Toggle id="limit-dropdown" variant="secondary" size="sm">
                 {pageSizeLabel(pageSize)}
               </Dropdown.Toggle>
@@ -358,7 +356,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
               ))}
             </Dropdown.Menu>
           </Dropdown>
-          <HoverTip {...tip("tooltip-pagination-next", "次のページを表示する")}>
+          <HoverTip id="tooltip-pagination-next" text="次のページを表示する">
             <span>
               <Button
                 size="sm"
@@ -371,17 +369,17 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
               </Button>
             </span>
           </HoverTip>
-          <HoverTip {...tip("tooltip-pagination-end", "最後のデータまで移動する")}>
+          <HoverTip id="tooltip-pagination-end" text="最後のデータまで移動する">
             <Button size="sm" variant="light" id="pagination-end" onClick={() => setOffset(lastOffset(pageSize, total))}>
               <Icon name="angles-right" />
             </Button>
           </HoverTip>
-          <HoverTip {...tip("tooltip-sql-select", "再度データを取得する")}>
+          <HoverTip id="tooltip-sql-select" text="再度データを取得する">
             <Button size="sm" variant="light" id="sql-select" onClick={() => setRefreshMark(Date.now())}>
               <Icon name="arrows-rotate" />
             </Button>
           </HoverTip>
-          <HoverTip {...tip("tooltip-sql-update", "修正を SQLite に反映する")}>
+          <HoverTip id="tooltip-sql-update" text="修正を SQLite に反映する">
             <span>
               <Button
                 size="sm"
@@ -396,12 +394,12 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
           </HoverTip>
         </div>
         <div className="d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
-          <HoverTip {...tip("tooltip-csv-options", "高度な機能を使用する")}>
+          <HoverTip id="tooltip-csv-options" text="高度な機能を使用する">
             <Button size="sm" variant="light" id="csv-options" onClick={() => (onOpenSettings ?? sheetDialogs.openSettings)()}>
               <Icon name="bars" />
             </Button>
           </HoverTip>
-          <HoverTip {...tip("tooltip-sql-exec", "任意のSQLを実行")}>
+          <HoverTip id="tooltip-sql-exec" text="任意のSQLを実行">
             <Button size="sm" variant="light" id="sql-exec" onClick={() => void openSqlConsole()}>
               <Icon name="database" />
             </Button>
@@ -412,13 +410,15 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
           <span className="sheet-total small" data-testid="total-text">
             {totalText(total)}
           </span>
-          <HoverTip {...tip("tooltip-file-export", "CSVファイルをエクスポート", "bottom-end")}>
+          <HoverTip id="tooltip-file-export" text="CSVファイルをエクスポート" placement="bottom-end">
             <Button size="sm" variant="light" id="file-export" onClick={() => (onOpenExport ?? sheetDialogs.openExport)()}>
               <Icon name="file-export" />
             </Button>
           </HoverTip>
         </div>
       </div>
+      {/* The grid is light in both modes; the buttons in its headers would take the dark mode's
+          light grey text. */}
       <div ref={area} className="sheet-grid" data-bs-theme="light" style={{ width: "100vw", height: "calc(100vh - 100px)" }} />
       <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
         <Toast show={exportNotice} onClose={() => setExportNotice(false)}>

@@ -111,6 +111,7 @@ export function SheetTabs({
                 <Icon name="bars" />
               </Dropdown.Toggle>
             </HoverTip>
+            {/* White in both modes, so its items keep the light mode's hover and active looks. */}
             <Dropdown.Menu className="sheet-switcher-menu" data-bs-theme="light">
               {files.map((f) => (
                 <Dropdown.Item key={f.table} active={f.table === active} onClick={() => setActive(f.table)}>
