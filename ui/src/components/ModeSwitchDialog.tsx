@@ -90,7 +90,7 @@ export function ModeSwitchDialog({ isShow, isInFileBase, onClose, onApply }: Mod
   const current = modeLook(isInFileBase);
   const target = modeLook(!isInFileBase);
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static">
+    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static">
       <Modal.Header closeButton className="bg-light">
         <Modal.Title>
           <Icon name="right-left" className="me-2" />

@@ -24,7 +24,7 @@ export function NewSheetDialog({ show, onHide, onCreateSheet }: NewSheetDialogPr
   };
 
   return (
-    <Modal show={show} onHide={hide} centered>
+    <Modal scrollable show={show} onHide={hide} centered>
       <Modal.Header closeButton>
         <Modal.Title>
           <Icon name="table" className="me-2" />

@@ -1,11 +1,12 @@
 import "handsontable/dist/handsontable.full.css";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button, Dropdown, OverlayTrigger, Toast, ToastContainer, Tooltip } from "react-bootstrap";
+import { Button, Dropdown, Toast, ToastContainer } from "react-bootstrap";
 import { invoke, listen } from "../bridge";
 import { openSqlConsole } from "../actions/open_console";
 import type { SheetEntry } from "../logic/sheets";
 import type { SetStatus, SheetStatus } from "../logic/sheet_status";
 import type { SetFiles } from "../pages/useStartScreen";
+import { HoverTip } from "./HoverTip";
 import { Icon } from "./Icon";
 import { LoadingOverlay } from "./LoadingOverlay";
 import { type ColumnSetting, cachedColumns, learnColumns, rememberColumns, shownColumns } from "../sheet/column_settings";
@@ -55,6 +56,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
   const [total, setTotal] = useState(100);
   const [refreshMark, setRefreshMark] = useState(() => Date.now());
   const [exportNotice, setExportNotice] = useState(false);
+  const [pageMenuOpen, setPageMenuOpen] = useState(false);
   const [, setTick] = useState(0);
   const bump = useCallback(() => setTick((t) => t + 1), []);
 
@@ -311,19 +313,16 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
   const gridRows = grid.current ? grid.current.countRows() : 1;
   const changes = hasChanges(rows.current);
 
-  const tip = (id: string, text: string, placement: "bottom" | "bottom-end" = "bottom") =>
-    ({ placement, overlay: <Tooltip id={id}>{text}</Tooltip> }) as const;
-
   return (
     <div className="sheet-view" data-testid="sheet-view" data-table={table}>
       <div className="sheet-toolbar d-flex align-items-center px-2" style={{ height: 48 }}>
         <div className="d-flex align-items-center gap-1">
-          <OverlayTrigger {...tip("tooltip-pagination-start", "最初のデータまで移動する")}>
+          <HoverTip id="tooltip-pagination-start" text="最初のデータまで移動する">
             <Button size="sm" variant="light" id="pagination-start" onClick={() => setOffset(0)}>
               <Icon name="angles-left" />
             </Button>
-          </OverlayTrigger>
-          <OverlayTrigger {...tip("tooltip-pagination-prev", "前のページを表示する")}>
+          </HoverTip>
+          <HoverTip id="tooltip-pagination-prev" text="前のページを表示する">
             <span>
               <Button
                 size="sm"
@@ -335,13 +334,13 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
                 <Icon name="angle-left" />
               </Button>
             </span>
-          </OverlayTrigger>
-          <Dropdown>
-            <OverlayTrigger {...tip("tooltip-pagination-count", "表示件数を変更する")}>
+          </HoverTip>
+          <Dropdown onToggle={setPageMenuOpen}>
+            <HoverTip id="tooltip-pagination-count" text="表示件数を変更する" hidden={pageMenuOpen}>
               <Dropdown.Toggle id="limit-dropdown" variant="secondary" size="sm">
                 {pageSizeLabel(pageSize)}
               </Dropdown.Toggle>
-            </OverlayTrigger>
+            </HoverTip>
             <Dropdown.Menu>
               {PAGE_SIZES.map((s) => (
                 <Dropdown.Item
@@ -357,7 +356,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
               ))}
             </Dropdown.Menu>
           </Dropdown>
-          <OverlayTrigger {...tip("tooltip-pagination-next", "次のページを表示する")}>
+          <HoverTip id="tooltip-pagination-next" text="次のページを表示する">
             <span>
               <Button
                 size="sm"
@@ -369,18 +368,18 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
                 <Icon name="angle-right" />
               </Button>
             </span>
-          </OverlayTrigger>
-          <OverlayTrigger {...tip("tooltip-pagination-end", "最後のデータまで移動する")}>
+          </HoverTip>
+          <HoverTip id="tooltip-pagination-end" text="最後のデータまで移動する">
             <Button size="sm" variant="light" id="pagination-end" onClick={() => setOffset(lastOffset(pageSize, total))}>
               <Icon name="angles-right" />
             </Button>
-          </OverlayTrigger>
-          <OverlayTrigger {...tip("tooltip-sql-select", "再度データを取得する")}>
+          </HoverTip>
+          <HoverTip id="tooltip-sql-select" text="再度データを取得する">
             <Button size="sm" variant="light" id="sql-select" onClick={() => setRefreshMark(Date.now())}>
               <Icon name="arrows-rotate" />
             </Button>
-          </OverlayTrigger>
-          <OverlayTrigger {...tip("tooltip-sql-update", "修正を SQLite に反映する")}>
+          </HoverTip>
+          <HoverTip id="tooltip-sql-update" text="修正を SQLite に反映する">
             <span>
               <Button
                 size="sm"
@@ -392,33 +391,35 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
                 <Icon name="arrow-up" />
               </Button>
             </span>
-          </OverlayTrigger>
+          </HoverTip>
         </div>
         <div className="d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
-          <OverlayTrigger {...tip("tooltip-csv-options", "高度な機能を使用する")}>
+          <HoverTip id="tooltip-csv-options" text="高度な機能を使用する">
             <Button size="sm" variant="light" id="csv-options" onClick={() => (onOpenSettings ?? sheetDialogs.openSettings)()}>
               <Icon name="bars" />
             </Button>
-          </OverlayTrigger>
-          <OverlayTrigger {...tip("tooltip-sql-exec", "任意のSQLを実行")}>
+          </HoverTip>
+          <HoverTip id="tooltip-sql-exec" text="任意のSQLを実行">
             <Button size="sm" variant="light" id="sql-exec" onClick={() => void openSqlConsole()}>
               <Icon name="database" />
             </Button>
-          </OverlayTrigger>
+          </HoverTip>
           <span className="sheet-range small" data-testid="range-text">
             {rangeText(offset, pageSize, total, gridRows)}
           </span>
           <span className="sheet-total small" data-testid="total-text">
             {totalText(total)}
           </span>
-          <OverlayTrigger {...tip("tooltip-file-export", "CSVファイルをエクスポート", "bottom-end")}>
+          <HoverTip id="tooltip-file-export" text="CSVファイルをエクスポート" placement="bottom-end">
             <Button size="sm" variant="light" id="file-export" onClick={() => (onOpenExport ?? sheetDialogs.openExport)()}>
               <Icon name="file-export" />
             </Button>
-          </OverlayTrigger>
+          </HoverTip>
         </div>
       </div>
-      <div ref={area} className="sheet-grid" style={{ width: "100vw", height: "calc(100vh - 100px)" }} />
+      {/* The grid is light in both modes; the buttons in its headers would take the dark mode's
+          light grey text. */}
+      <div ref={area} className="sheet-grid" data-bs-theme="light" style={{ width: "100vw", height: "calc(100vh - 100px)" }} />
       <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
         <Toast show={exportNotice} onClose={() => setExportNotice(false)}>
           <Toast.Header>

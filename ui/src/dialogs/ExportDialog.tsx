@@ -25,7 +25,7 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
   const set = (patch: Partial<ExportSettings>) => setSettings((s) => ({ ...s, ...patch }));
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="export-dialog">
+    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="export-dialog">
       <Modal.Header closeButton>
         <Modal.Title>
           <Icon name="file-export" className="me-2" />

@@ -47,7 +47,7 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
   };
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sheet-settings-dialog">
+    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sheet-settings-dialog">
       <Modal.Header closeButton>
         <Modal.Title>
           <Icon name="gear" className="me-2" />

@@ -52,7 +52,7 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
   const remove = (at: number) => setConditions((list) => list.filter((_, i) => i !== at));
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sort-filter-dialog">
+    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sort-filter-dialog">
       <Modal.Header closeButton>
         <Modal.Title>
           <Icon name="filter" className="me-2" />

@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from "react-bootstrap";
+import { Button, Dropdown, Nav } from "react-bootstrap";
 import { invoke } from "../bridge";
 import { quickSave } from "../actions/quick_save";
 import { rememberFileBase, rememberedFileBase } from "../actions/storage_mode";
+import { HoverTip } from "../components/HoverTip";
 import { Icon } from "../components/Icon";
 import { LoadingToasts, type WorkerNotice } from "../components/LoadingToasts";
 import { NewSheetDialog } from "../components/NewSheetDialog";
@@ -39,6 +40,7 @@ export function SheetTabs({
   useEffect(() => rememberFileBase(status.isInFileBase), [status.isInFileBase]);
 
   const [showNew, setShowNew] = useState(false);
+  const [switcherOpen, setSwitcherOpen] = useState(false);
   const nav = useRef<HTMLDivElement>(null);
 
   // The key and event listeners live as long as the strip and read the list as it is now.
@@ -98,18 +100,19 @@ export function SheetTabs({
       </div>
       <div className="sheet-tab-nav-wrapper">
         <div className="sheet-tab-controls">
-          <OverlayTrigger placement="top" overlay={<Tooltip>新しいシートを追加</Tooltip>}>
+          <HoverTip placement="top" text="新しいシートを追加">
             <Button variant="link" size="sm" aria-label="新しいシートを追加" onClick={() => setShowNew(true)}>
               <Icon name="plus" />
             </Button>
-          </OverlayTrigger>
-          <Dropdown drop="up">
-            <OverlayTrigger placement="top" overlay={<Tooltip>シート切り替え</Tooltip>}>
+          </HoverTip>
+          <Dropdown drop="up" onToggle={setSwitcherOpen}>
+            <HoverTip placement="top" text="シート切り替え" hidden={switcherOpen}>
               <Dropdown.Toggle variant="link" className="sheet-switcher-toggle" aria-label="シート切り替え">
                 <Icon name="bars" />
               </Dropdown.Toggle>
-            </OverlayTrigger>
-            <Dropdown.Menu className="sheet-switcher-menu">
+            </HoverTip>
+            {/* White in both modes, so its items keep the light mode's hover and active looks. */}
+            <Dropdown.Menu className="sheet-switcher-menu" data-bs-theme="light">
               {files.map((f) => (
                 <Dropdown.Item key={f.table} active={f.table === active} onClick={() => setActive(f.table)}>
                   {f.name}
@@ -123,7 +126,7 @@ export function SheetTabs({
           <Nav variant="tabs" activeKey={active ?? undefined}>
             {files.map((f) => (
               <Nav.Item key={f.table}>
-                <OverlayTrigger placement="top" overlay={<Tooltip>{f.name}</Tooltip>}>
+                <HoverTip placement="top" text={f.name}>
                   <Nav.Link eventKey={f.table} onClick={() => setActive(f.table)} data-table={f.table}>
                     <span className="sheet-tab-name">
                       {f.status === "loading" && <span className="spinner" />}
@@ -142,7 +145,7 @@ export function SheetTabs({
                       </span>
                     </span>
                   </Nav.Link>
-                </OverlayTrigger>
+                </HoverTip>
               </Nav.Item>
             ))}
           </Nav>
