@@ -114,8 +114,13 @@ std::uint64_t generate_long_line(const std::string& path, std::uint64_t megabyte
     block.clear();
     while (block.size() < (1 << 20) && written + block.size() < bulk) {
       const int r = rng.below(64);
-      block += r == 0 ? '"' : r == 1 ? ',' : static_cast<char>(r < 37 ? 'a' + r % 26 : '0' + r % 10);
-      if (r == 0) block += '"';
+      if (r == 0) {
+        block += "\"\"";
+      } else if (r == 1) {
+        block += ',';
+      } else {
+        block += static_cast<char>(r < 37 ? 'a' + r % 26 : '0' + r % 10);
+      }
     }
     file.write(block.data(), static_cast<std::streamsize>(block.size()));
     written += block.size();
@@ -168,8 +173,9 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  const std::uint64_t count =
-      argc > 1 ? std::strtoull(argv[1], nullptr, 10) : long_line ? 150 : 1000000;
+  const std::uint64_t count = argc > 1    ? std::strtoull(argv[1], nullptr, 10)
+                              : long_line ? 150
+                                          : 1000000;
   const std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
   const std::string csv = (folder / ("orvel-import-bench-" + std::to_string(getpid()) + ".csv"));
@@ -199,8 +205,14 @@ int main(int argc, char** argv) {
   const double cpu_before = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
   bool answered = false;
+  std::string table;
   orvel::dispatch_command(
-      "invoke_open", args, [&](orvel::Reply r) { answered = r.ok; }, state);
+      "invoke_open", args,
+      [&](orvel::Reply r) {
+        answered = r.ok;
+        table = r.text;
+      },
+      state);
   if (!answered) {
     std::fprintf(stderr, "invoke_open refused\n");
     return 1;
@@ -220,6 +232,15 @@ int main(int argc, char** argv) {
   if (t.first) std::printf("emit-first: %.1f ms\n", seconds(*t.first - start) * 1e3);
   std::printf("emit-open: %.2f s (%.2f s CPU)\n", total, cpu);
   std::printf("throughput: %.1f MB/s, %.0f rows/s\n", bytes / 1e6 / total, lines / total);
+  // A figure of an import that lost rows would mislead: the sheet must hold every line.
+  std::string info;
+  orvel::dispatch_command(
+      "invoke_info", orvel::Json{{"table", orvel::Json::parse(table)}},
+      [&](orvel::Reply r) { info = r.text; }, state);
+  if (orvel::Json::parse(info).value("total", std::uint64_t{0}) != lines) {
+    std::fprintf(stderr, "the sheet holds other rows than the file's lines: %s\n", info.c_str());
+    return 1;
+  }
   std::printf("peak memory: %.1f MB (%.2fx the file)\n", usage.ru_maxrss / 1024.0,
               usage.ru_maxrss * 1024.0 / bytes);
 

@@ -105,7 +105,8 @@ TEST(ImportRead, EveryDivisionIntoReadsCutsAlike) {
     const std::string whole = cut(in.mode, {in.data});
     for (std::size_t size = 1; size <= 5; ++size) {
       std::vector<std::string> chunks;
-      for (std::size_t at = 0; at < in.data.size(); at += size) chunks.push_back(in.data.substr(at, size));
+      for (std::size_t at = 0; at < in.data.size(); at += size)
+        chunks.push_back(in.data.substr(at, size));
       EXPECT_EQ(cut(in.mode, chunks), whole) << "reads of " << size;
     }
   }
@@ -116,7 +117,9 @@ TEST(ImportRead, EveryDivisionIntoReadsCutsAlike) {
 TEST(ImportRead, LineAcrossManyReads) {
   for (SplitMode mode : {SplitMode::kBytes, SplitMode::kUtf16Le}) {
     const std::size_t unit = mode == SplitMode::kBytes ? 1 : 2;
-    const auto text = [&](std::string_view ascii) { return unit == 1 ? std::string(ascii) : le(ascii); };
+    const auto text = [&](std::string_view ascii) {
+      return unit == 1 ? std::string(ascii) : le(ascii);
+    };
     std::string letters;
     for (std::size_t i = 0; letters.size() < 4 * kImportChunkBytes / unit; ++i)
       letters += static_cast<char>('a' + i % 26);

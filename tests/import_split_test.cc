@@ -215,7 +215,7 @@ TEST(ImportEncoding, SampleChoosesBetweenShiftJisAndEucJp) {
       {"euc-jp kanji, sjis errors", "\xC6\xFC", kEuc},  // 日
       {"euc-jp kanji pair", "\xC6\xFC\xCB\xDC", kEuc},  // 日本
       // An error-free tie without kana stays Shift_JIS.
-      {"tie, one kanji", "\xB0\xA1", kSjis},                // 亜, or ｰ｡ in Shift_JIS
+      {"tie, one kanji", "\xB0\xA1", kSjis},  // 亜, or ｰ｡ in Shift_JIS
       {"tie, kanji only", encoded("亜唖娃阿", kEuc), kSjis},
       {"sjis half-width katakana, odd", encoded("ｱｲｳ", kSjis), kSjis},
       {"sjis half-width katakana, even", encoded("ｱｲｳｴ", kSjis), kSjis},

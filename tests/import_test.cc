@@ -336,9 +336,12 @@ TEST(ImportFile, LegacyExportsReadBack) {
       for (const auto& row : sheet.cells) csv += row[0] + "," + row[1] + "\n";
       Import original = import_bytes(core, dir, csv);
       ASSERT_EQ(original.rows(core, "col_1, col_2"), sheet.cells) << what;
-      const Json args = {{"table", original.table}, {"columns", {"col_1", "col_2"}},
-                         {"filename", dir.file("out.csv")}, {"encoding", encoding},
-                         {"limit", 0}, {"offset", 0}};
+      const Json args = {{"table", original.table},
+                         {"columns", {"col_1", "col_2"}},
+                         {"filename", dir.file("out.csv")},
+                         {"encoding", encoding},
+                         {"limit", 0},
+                         {"offset", 0}};
       EXPECT_TRUE(core.ok("invoke_export", args.dump()).is_null());
       testing::wait_for_workers();
       Import back = import_path(core, dir.file("out.csv"));
