@@ -1,7 +1,11 @@
 // Import speed: a generated CSV of 1,000,000 lines x 10 fields (about 100 MB) imported through
 // the command layer, against the sqlite3 shell's `.mode csv` + `.import` into memory.
 //
-// Usage: import-bench [LINES] [FOLDER]. Prints figures; asserts nothing about time.
+// Usage: import-bench [LINES] [FOLDER]
+//        import-bench --long-line MB [FOLDER]: one line of MB megabytes, which spans hundreds of
+//        reads, between two short lines; the time should grow with the line's length, and the
+//        peak memory with a small multiple of it.
+// Prints figures; asserts nothing about time.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "invoke/command.h"
@@ -95,6 +100,37 @@ std::uint64_t generate(const std::string& path, std::uint64_t lines) {
   return bytes;
 }
 
+// "1,a,b", then one line of about `megabytes` MB: a short field, a quoted field holding the
+// bulk (letters and digits, with a doubled quote and a comma now and then), a short field;
+// then "3,c,d". Returns the file's size.
+std::uint64_t generate_long_line(const std::string& path, std::uint64_t megabytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::string block = "1,a,b\n2,\"";
+  file.write(block.data(), static_cast<std::streamsize>(block.size()));
+  Rng rng;
+  std::uint64_t bytes = block.size();
+  const std::uint64_t bulk = megabytes * 1000000;
+  for (std::uint64_t written = 0; written < bulk;) {
+    block.clear();
+    while (block.size() < (1 << 20) && written + block.size() < bulk) {
+      const int r = rng.below(64);
+      if (r == 0) {
+        block += "\"\"";
+      } else if (r == 1) {
+        block += ',';
+      } else {
+        block += static_cast<char>(r < 37 ? 'a' + r % 26 : '0' + r % 10);
+      }
+    }
+    file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    written += block.size();
+    bytes += block.size();
+  }
+  block = "\",z\n3,c,d\n";
+  file.write(block.data(), static_cast<std::streamsize>(block.size()));
+  return bytes + block.size();
+}
+
 struct Timings {
   std::mutex mu;
   std::condition_variable cv;
@@ -132,12 +168,20 @@ std::optional<double> time_shell(const std::string& csv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t lines = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const bool long_line = argc > 1 && std::string_view(argv[1]) == "--long-line";
+  if (long_line) {
+    --argc;
+    ++argv;
+  }
+  const std::uint64_t count = argc > 1    ? std::strtoull(argv[1], nullptr, 10)
+                              : long_line ? 150
+                                          : 1000000;
   const std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
   const std::string csv = (folder / ("orvel-import-bench-" + std::to_string(getpid()) + ".csv"));
 
-  const std::uint64_t bytes = generate(csv, lines);
+  const std::uint64_t lines = long_line ? 3 : count;
+  const std::uint64_t bytes = long_line ? generate_long_line(csv, count) : generate(csv, lines);
   std::printf("file: %llu lines, %.1f MB\n", static_cast<unsigned long long>(lines), bytes / 1e6);
 
   auto db = orvel::create_db_manager();
@@ -161,8 +205,14 @@ int main(int argc, char** argv) {
   const double cpu_before = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
   bool answered = false;
+  std::string table;
   orvel::dispatch_command(
-      "invoke_open", args, [&](orvel::Reply r) { answered = r.ok; }, state);
+      "invoke_open", args,
+      [&](orvel::Reply r) {
+        answered = r.ok;
+        table = r.text;
+      },
+      state);
   if (!answered) {
     std::fprintf(stderr, "invoke_open refused\n");
     return 1;
@@ -182,7 +232,17 @@ int main(int argc, char** argv) {
   if (t.first) std::printf("emit-first: %.1f ms\n", seconds(*t.first - start) * 1e3);
   std::printf("emit-open: %.2f s (%.2f s CPU)\n", total, cpu);
   std::printf("throughput: %.1f MB/s, %.0f rows/s\n", bytes / 1e6 / total, lines / total);
-  std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+  // A figure of an import that lost rows would mislead: the sheet must hold every line.
+  std::string info;
+  orvel::dispatch_command(
+      "invoke_info", orvel::Json{{"table", orvel::Json::parse(table)}},
+      [&](orvel::Reply r) { info = r.text; }, state);
+  if (orvel::Json::parse(info).value("total", std::uint64_t{0}) != lines) {
+    std::fprintf(stderr, "the sheet holds other rows than the file's lines: %s\n", info.c_str());
+    return 1;
+  }
+  std::printf("peak memory: %.1f MB (%.2fx the file)\n", usage.ru_maxrss / 1024.0,
+              usage.ru_maxrss * 1024.0 / bytes);
 
   if (auto shell = time_shell(csv)) {
     const double shell_cpu = cpu_seconds(RUSAGE_CHILDREN);

@@ -88,6 +88,65 @@ TEST(ImportRead, Utf16LineEndsAreWholeUnits) {
   EXPECT_EQ(cut(SplitMode::kUtf16Le, {le("ab") + "x"}), le("ab") + "x[]");
 }
 
+// The same bytes cut alike however the reads divide them: every line end that a read's end
+// splits or leaves undecided is found again where the scan resumed.
+TEST(ImportRead, EveryDivisionIntoReadsCutsAlike) {
+  const std::string bytes = "ab\rcd\nef\r\n\r\r\n\n\"q\rx\",y\r";
+  const std::string utf16 = le("ab\rc\n\r\nd\r\re") + "\x41\x0D\x00\x30" + le("\r\n\r");
+  const std::string utf16be = be("ab\rc\n\r\nd\r\re") + be("\r");
+  const struct {
+    SplitMode mode;
+    std::string data;
+  } inputs[] = {{SplitMode::kBytes, bytes},
+                {SplitMode::kUtf16Le, utf16},
+                {SplitMode::kUtf16Le, utf16 + "z"},  // a stray last byte
+                {SplitMode::kUtf16Be, utf16be}};
+  for (const auto& in : inputs) {
+    const std::string whole = cut(in.mode, {in.data});
+    for (std::size_t size = 1; size <= 5; ++size) {
+      std::vector<std::string> chunks;
+      for (std::size_t at = 0; at < in.data.size(); at += size)
+        chunks.push_back(in.data.substr(at, size));
+      EXPECT_EQ(cut(in.mode, chunks), whole) << "reads of " << size;
+    }
+  }
+}
+
+// A line of several reads' length, with a CR ending one read and an LF starting the next, is
+// handed over once and whole; the carry gives the line's memory back after it.
+TEST(ImportRead, LineAcrossManyReads) {
+  for (SplitMode mode : {SplitMode::kBytes, SplitMode::kUtf16Le}) {
+    const std::size_t unit = mode == SplitMode::kBytes ? 1 : 2;
+    const auto text = [&](std::string_view ascii) {
+      return unit == 1 ? std::string(ascii) : le(ascii);
+    };
+    std::string letters;
+    for (std::size_t i = 0; letters.size() < 4 * kImportChunkBytes / unit; ++i)
+      letters += static_cast<char>('a' + i % 26);
+    const std::string long_line = text(letters);
+    // The CR is the last byte (unit) of the fourth read, the LF the first of the fifth.
+    std::string file = long_line.substr(0, 4 * kImportChunkBytes - unit) + text("\r");
+    const std::string first = file.substr(0, file.size() - unit);
+    file += text("\nz");
+    LineCutter cutter;
+    cutter.mode = mode;
+    std::vector<std::pair<std::size_t, std::string>> lines;
+    auto on_line = [&](std::string_view line, std::string_view end) {
+      lines.emplace_back(line.size(), std::string(end));
+      if (lines.size() == 1) {
+        EXPECT_TRUE(line == first);
+      }
+      return ok_status();
+    };
+    for (std::size_t at = 0; at < file.size(); at += kImportChunkBytes)
+      ASSERT_TRUE(cut_chunk(cutter, std::string_view(file).substr(at, kImportChunkBytes), on_line));
+    EXPECT_LE(cutter.data.capacity, kCarryKeptBytes);
+    ASSERT_TRUE(cut_end(cutter, on_line));
+    const decltype(lines) want = {{first.size(), "\r\n"}, {unit, ""}};
+    EXPECT_EQ(lines, want);
+  }
+}
+
 TEST(ImportRead, AFailingLineStopsTheCut) {
   LineCutter cutter;
   int calls = 0;

@@ -186,12 +186,46 @@ bool legacy_decoders_built() {
   return out == "あ";
 }
 
+std::string encoded(std::string_view text, TextEncoding enc) {
+  std::string out;
+  encode_append(text, enc, out);
+  return out;
+}
+
 TEST(ImportEncoding, SampleChoosesBetweenShiftJisAndEucJp) {
   if (!legacy_decoders_built()) GTEST_SKIP() << "the Shift_JIS and EUC-JP decoders are not built";
-  EXPECT_EQ(encoding_from_sample("\xC6\xFC"), TextEncoding::kEucJp);     // 日 in EUC-JP
-  EXPECT_EQ(encoding_from_sample("\xB0\xA1"), TextEncoding::kShiftJis);  // ties go to Shift_JIS
-  EXPECT_EQ(encoding_from_sample("\x93\xFA\x96\x7B"), TextEncoding::kShiftJis);  // 日本
-  EXPECT_EQ(encoding_from_sample("\xC6\xFC\xCB\xDC"), TextEncoding::kEucJp);     // 日本
+  constexpr auto kEuc = TextEncoding::kEucJp;
+  constexpr auto kSjis = TextEncoding::kShiftJis;
+  struct Case {
+    const char* what;
+    std::string sample;
+    TextEncoding want;
+  };
+  const Case cases[] = {
+      // Kana in EUC-JP read without errors in Shift_JIS too, as half-width katakana: the kana
+      // decide.
+      {"euc-jp hiragana", encoded("あいう", kEuc), kEuc},
+      {"euc-jp one hiragana, quoted", encoded("\"あ\"", kEuc), kEuc},
+      {"euc-jp katakana", encoded("カタカナ", kEuc), kEuc},
+      {"euc-jp long vowel mark", encoded("ー", kEuc), kEuc},
+      {"euc-jp first kana", encoded("ぁ", kEuc), kEuc},
+      {"euc-jp last kana, then the first", encoded("ヶぁ", kEuc), kEuc},
+      {"euc-jp kana and kanji", encoded("イベントアラームが有効です。", kEuc), kEuc},
+      {"euc-jp kana after ascii", encoded("id,メッセージ", kEuc), kEuc},
+      {"euc-jp kanji, sjis errors", "\xC6\xFC", kEuc},  // 日
+      {"euc-jp kanji pair", "\xC6\xFC\xCB\xDC", kEuc},  // 日本
+      // An error-free tie without kana stays Shift_JIS.
+      {"tie, one kanji", "\xB0\xA1", kSjis},  // 亜, or ｰ｡ in Shift_JIS
+      {"tie, kanji only", encoded("亜唖娃阿", kEuc), kSjis},
+      {"sjis half-width katakana, odd", encoded("ｱｲｳ", kSjis), kSjis},
+      {"sjis half-width katakana, even", encoded("ｱｲｳｴ", kSjis), kSjis},
+      {"sjis hiragana", encoded("あいう", kSjis), kSjis},
+      {"sjis katakana and kanji", encoded("イベントアラームが有効です。", kSjis), kSjis},
+      {"sjis kanji", "\x93\xFA\x96\x7B", kSjis},  // 日本
+      {"tie, punctuation just below the kana", encoded("、。", kEuc), kSjis},
+      {"errors on both sides", "\xFF\xFF", kSjis},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encoding_from_sample(c.sample), c.want) << c.what;
 }
 
 }  // namespace

@@ -315,6 +315,41 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
   if (!built) GTEST_SKIP() << "UTF-16, Shift_JIS and EUC-JP decoders are not built";
 }
 
+// A sheet exported in a legacy encoding reads back as the same cells, whichever decoder the
+// kana alone would leave the detection to.
+TEST(ImportFile, LegacyExportsReadBack) {
+  if (!decoders_built()) GTEST_SKIP() << "the Shift_JIS and EUC-JP decoders are not built";
+  const struct {
+    const char* what;
+    Rows cells;
+  } sheets[] = {
+      {"hiragana", {{"あ", ""}, {"い", ""}, {"う", ""}}},
+      {"katakana", {{"カタカナ", "ア"}, {"ー", "ヴ"}}},
+      {"mixed", {{"イベントアラームが有効です。", "ok"}, {"日本語", "ｶﾅ、かな"}, {"", "東京"}}},
+  };
+  for (const char* encoding : {"EUC-JP", "Shift-JIS"}) {
+    for (const auto& sheet : sheets) {
+      const std::string what = std::string(sheet.what) + " in " + encoding;
+      Core core;
+      TempDir dir;
+      std::string csv;
+      for (const auto& row : sheet.cells) csv += row[0] + "," + row[1] + "\n";
+      Import original = import_bytes(core, dir, csv);
+      ASSERT_EQ(original.rows(core, "col_1, col_2"), sheet.cells) << what;
+      const Json args = {{"table", original.table},
+                         {"columns", {"col_1", "col_2"}},
+                         {"filename", dir.file("out.csv")},
+                         {"encoding", encoding},
+                         {"limit", 0},
+                         {"offset", 0}};
+      EXPECT_TRUE(core.ok("invoke_export", args.dump()).is_null());
+      testing::wait_for_workers();
+      Import back = import_path(core, dir.file("out.csv"));
+      EXPECT_EQ(back.rows(core, "col_1, col_2"), sheet.cells) << what;
+    }
+  }
+}
+
 TEST(ImportFile, SixHundredSixtyFiveColumnsAtMost) {
   {
     Core core;

@@ -15,6 +15,17 @@ std::size_t count_replacements(std::string_view text) {
   return count;
 }
 
+// Hiragana and katakana, U+3041 to U+30FF: E3 81 81 to E3 83 BF in the decoders' UTF-8.
+bool has_kana(std::string_view text) {
+  for (std::size_t pos = text.find('\xE3'); pos != std::string_view::npos && pos + 2 < text.size();
+       pos = text.find('\xE3', pos + 1)) {
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    const auto third = static_cast<unsigned char>(text[pos + 2]);
+    if (second == 0x82 || second == 0x83 || (second == 0x81 && third >= 0x81)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_utf8_sample(std::string_view bytes, bool cut_end) {
@@ -44,8 +55,14 @@ TextEncoding encoding_from_sample(std::string_view line) {
   std::string euc, sjis;
   decode_append(sample, TextEncoding::kEucJp, euc);
   decode_append(sample, TextEncoding::kShiftJis, sjis);
-  return count_replacements(euc) < count_replacements(sjis) ? TextEncoding::kEucJp
-                                                            : TextEncoding::kShiftJis;
+  const std::size_t euc_errors = count_replacements(euc);
+  const std::size_t sjis_errors = count_replacements(sjis);
+  if (euc_errors < sjis_errors) return TextEncoding::kEucJp;
+  // EUC-JP's bytes read in Shift_JIS as half-width katakana or kanji, never as full-width kana,
+  // while Shift_JIS text holding kana is not valid EUC-JP. So kana on the EUC-JP side alone make
+  // an error-free tie EUC-JP text: a kana-only line otherwise reads as half-width garbage.
+  if (euc_errors == sjis_errors && has_kana(euc) && !has_kana(sjis)) return TextEncoding::kEucJp;
+  return TextEncoding::kShiftJis;
 }
 
 }  // namespace orvel

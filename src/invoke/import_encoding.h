@@ -28,7 +28,9 @@ std::optional<ByteOrderMark> leading_bom(std::string_view line);
 
 // The encoding of a line without a byte-order mark, from its first 2,048 bytes: UTF-8 when they
 // are valid UTF-8 (a character cut by the sample's end doesn't count against it); otherwise
-// EUC-JP when its decoder yields strictly fewer U+FFFD than Shift_JIS's, else Shift_JIS.
+// EUC-JP when its decoder yields strictly fewer U+FFFD than Shift_JIS's, or as many while its
+// reading holds hiragana or katakana (U+3041 to U+30FF) and Shift_JIS's holds none; else
+// Shift_JIS.
 TextEncoding encoding_from_sample(std::string_view line);
 
 }  // namespace orvel

@@ -291,8 +291,13 @@ void queue_record(ImportContext& ctx, std::uint64_t n) {
   }
 }
 
+// A line buffer grown this much past the usual line, by a giant record, gives its memory back
+// rather than hold the record's size for the rest of the import.
+constexpr std::size_t kLineBufferKeptBytes = 4 << 20;
+
 void end_record(ImportContext& ctx) {
   ctx.line_buffer.clear();
+  if (ctx.line_buffer.capacity() > kLineBufferKeptBytes) ctx.line_buffer.shrink_to_fit();
   ctx.split.reset();
   ctx.record_open = false;
   ctx.open_line_end.clear();

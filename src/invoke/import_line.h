@@ -61,11 +61,16 @@ struct PendingBatch {
   std::string text;
   std::vector<std::size_t> widenings;
 
+  // A text buffer grown this large by a giant record gives its memory back when cleared, so
+  // that a reused batch doesn't hold the record's size for the rest of the import.
+  static constexpr std::size_t kTextKeptBytes = 64 << 20;
+
   bool empty() const { return rows.empty() && widenings.empty(); }
   void clear() {
     rows.clear();
     fields.clear();
     text.clear();
+    if (text.capacity() > kTextKeptBytes) text.shrink_to_fit();
     widenings.clear();
   }
 };

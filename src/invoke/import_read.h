@@ -9,7 +9,9 @@
 #define ORVEL_INVOKE_IMPORT_READ_H_
 
 #include <cstddef>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
 
 #include "base/result.h"
@@ -24,11 +26,38 @@ enum class SplitMode { kBytes, kUtf16Le, kUtf16Be };
 // From the file's first two bytes: FE FF is UTF-16BE, FF FE UTF-16LE, anything else bytes.
 SplitMode split_mode_for(std::string_view first_bytes);
 
+// The bytes of a carry. It grows with realloc, which moves a large block's pages instead of
+// copying them, so a line of many reads is not copied once more at every doubling.
+struct CarryBuffer {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  CarryBuffer() = default;
+  CarryBuffer(const CarryBuffer&) = delete;
+  CarryBuffer& operator=(const CarryBuffer&) = delete;
+  ~CarryBuffer() { std::free(bytes); }
+
+  std::string_view view() const { return {bytes, size}; }
+  // Throws std::bad_alloc when the memory can't be had; the carry is then unchanged.
+  void append(std::string_view more);
+  // Drops the first `count` bytes, and the spare memory when it is large (kCarryKeptBytes).
+  void drop_front(std::size_t count);
+};
+
 struct LineCutter {
   SplitMode mode = SplitMode::kBytes;
   // The carry from the last read, followed by the chunk being scanned.
-  std::string data;
+  CarryBuffer data;
+  // Bytes at the start of the carry already scanned and found to hold no line end, so that a
+  // line longer than a read is scanned once, not once per read. A CR left undecided is not
+  // counted: it is looked at again with the next read's bytes after it.
+  std::size_t scanned = 0;
 };
+
+// A carry this much larger than it needs to be gives its memory back once its long line has
+// been handed over, so that one giant line doesn't hold its size for the rest of the import.
+inline constexpr std::size_t kCarryKeptBytes = 4 * kImportChunkBytes;
 
 // `on_line(std::string_view line, std::string_view line_end)` receives a line without its end,
 // and the end as text: "\r", "\n" or "\r\n". A Status it returns that failed stops the cut.
@@ -52,18 +81,25 @@ inline bool unit_is(SplitMode mode, const char* p, char c) {
   return mode == SplitMode::kUtf16Le ? (p[0] == c && p[1] == '\0') : (p[0] == '\0' && p[1] == c);
 }
 
+inline void resize_block(CarryBuffer& b, std::size_t capacity) {
+  void* moved = std::realloc(b.bytes, capacity);
+  if (moved == nullptr && capacity > 0) throw std::bad_alloc();
+  b.bytes = static_cast<char*>(moved);
+  b.capacity = capacity;
+}
+
 }  // namespace import_read_detail
 
 template <typename OnLine>
 Status cut_chunk(LineCutter& cutter, std::string_view chunk, OnLine&& on_line) {
   using import_read_detail::unit_is;
-  std::string& data = cutter.data;
+  CarryBuffer& data = cutter.data;
   data.append(chunk);
-  const char* d = data.data();
-  const std::size_t n = data.size();
+  const char* d = data.bytes;
+  const std::size_t n = data.size;
   std::size_t start = 0;
+  std::size_t i = cutter.scanned;
   if (cutter.mode == SplitMode::kBytes) {
-    std::size_t i = 0;
     while (i < n) {
       const char c = d[i];
       if (c != '\r' && c != '\n') {
@@ -86,7 +122,6 @@ Status cut_chunk(LineCutter& cutter, std::string_view chunk, OnLine&& on_line) {
     }
   } else {
     const SplitMode mode = cutter.mode;
-    std::size_t i = 0;
     while (i + 2 <= n) {
       const char* u = d + i;
       std::string_view end;
@@ -109,38 +144,40 @@ Status cut_chunk(LineCutter& cutter, std::string_view chunk, OnLine&& on_line) {
       start = i = next;
     }
   }
-  data.erase(0, start);
+  cutter.scanned = i - start;
+  data.drop_front(start);
   return ok_status();
 }
 
 template <typename OnLine>
 Status cut_end(LineCutter& cutter, OnLine&& on_line) {
   using import_read_detail::unit_is;
-  std::string& data = cutter.data;
+  CarryBuffer& data = cutter.data;
+  const std::size_t n = data.size;
   std::size_t rest = 0;  // bytes after a pending CR
   bool pending_cr = false;
   if (cutter.mode == SplitMode::kBytes) {
-    pending_cr = !data.empty() && data.back() == '\r';
-    rest = 0;
+    pending_cr = n > 0 && data.bytes[n - 1] == '\r';
   } else {
     // The carry starts on a unit boundary; a CR unit with less than a whole unit after it.
-    const std::size_t n = data.size();
     const std::size_t last_unit = n >= 2 ? (n % 2 == 0 ? n - 2 : n - 3) : 0;
-    if (n >= 2 && unit_is(cutter.mode, data.data() + last_unit, '\r')) {
+    if (n >= 2 && unit_is(cutter.mode, data.bytes + last_unit, '\r')) {
       pending_cr = true;
       rest = n - last_unit - 2;
     }
   }
+  std::size_t line_start = 0;
   if (pending_cr) {
     const std::size_t cr_len = cutter.mode == SplitMode::kBytes ? 1 : 2;
-    const std::size_t line_len = data.size() - rest - cr_len;
-    if (auto s = on_line(std::string_view(data.data(), line_len), "\r"); !s) return s;
-    data.erase(0, line_len + cr_len);
+    const std::size_t line_len = n - rest - cr_len;
+    if (auto s = on_line(std::string_view(data.bytes, line_len), "\r"); !s) return s;
+    line_start = line_len + cr_len;
   }
-  if (!data.empty()) {
-    if (auto s = on_line(std::string_view(data), std::string_view()); !s) return s;
+  if (line_start < n) {
+    if (auto s = on_line(data.view().substr(line_start), std::string_view()); !s) return s;
   }
-  data.clear();
+  cutter.scanned = 0;
+  data.drop_front(n);
   return ok_status();
 }
 

@@ -37,11 +37,15 @@ void append_field_text(std::string_view stretch, std::string& out) {
     out.append(stretch);
     return;
   }
+  // Copied in runs up to each doubled quote, whose second quote is skipped.
   std::string_view inner = stretch.substr(1, stretch.size() - 2);
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    out.push_back(inner[i]);
-    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+  out.reserve(out.size() + inner.size());
+  for (std::size_t pos = inner.find("\"\""); pos != std::string_view::npos;
+       pos = inner.find("\"\"")) {
+    out.append(inner.substr(0, pos + 1));
+    inner.remove_prefix(pos + 2);
   }
+  out.append(inner);
 }
 
 std::vector<std::string> split_record(std::string_view text) {
