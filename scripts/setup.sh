@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev googletest libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver xdotool sqlite3 ca-certificates fonts-noto-cjk
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@ namespace orvel {
 namespace {
 
 std::atomic<std::size_t> g_running{0};
+std::atomic<bool> g_wait_for_each{false};
 
 void* run_work(void* arg) {
   {
@@ -31,7 +32,8 @@ Status start_detached_thread(std::function<void()> work, std::size_t stack_bytes
     return error(std::string("failed to spawn thread: ") + std::strerror(rc));
   }
   pthread_attr_setstacksize(&attr, stack_bytes);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  const bool wait = g_wait_for_each.load();
+  pthread_attr_setdetachstate(&attr, wait ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
   auto* heap_work = new std::function<void()>(std::move(work));
   g_running.fetch_add(1);
   pthread_t thread;
@@ -42,9 +44,12 @@ Status start_detached_thread(std::function<void()> work, std::size_t stack_bytes
     delete heap_work;
     return error(std::string("failed to spawn thread: ") + std::strerror(rc));
   }
+  if (wait) pthread_join(thread, nullptr);
   return ok_status();
 }
 
 std::size_t running_detached_threads() { return g_running.load(); }
+
+void wait_for_each_worker(bool wait) { g_wait_for_each.store(wait); }
 
 }  // namespace orvel

@@ -21,6 +21,12 @@ Status start_detached_thread(std::function<void()> work,
 // must wait for the workers before they exit; the program itself never waits for them.
 std::size_t running_detached_threads();
 
+// For harnesses that must replay an input exactly, the fuzz targets: once set, every
+// start_detached_thread waits for its thread to end before it returns, so a worker's events all
+// come before its command's answer. The work still runs on a thread of its own with the stack
+// asked for. The program, the driver and the tests never set it. Set it before any worker starts.
+void wait_for_each_worker(bool wait);
+
 }  // namespace orvel
 
 #endif  // ORVEL_INVOKE_WORKER_THREAD_H_
