@@ -1,6 +1,9 @@
 #include "invoke/page_cache.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
 
 #include "base/sql_text.h"
 
@@ -55,6 +58,71 @@ bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& id
   return rc == SQLITE_DONE;
 }
 
+// Reads every row of `sql` as (id, ordinal): ids that must be integers, ordinals kept as
+// doubles (NaN for NULL). `exact` ends false when an ordinal is not a number a double holds
+// exactly (a text, a blob, an integer beyond 2^53).
+bool read_ids_and_ordinals(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
+                           std::vector<double>& ordinals, bool& exact) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return false;
+  Stmt stmt(raw);
+  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER) return false;
+    ids.push_back(sqlite3_column_int64(raw, 0));
+    switch (sqlite3_column_type(raw, 1)) {
+      case SQLITE_NULL:
+        ordinals.push_back(std::numeric_limits<double>::quiet_NaN());
+        break;
+      case SQLITE_FLOAT:
+        ordinals.push_back(sqlite3_column_double(raw, 1));
+        break;
+      case SQLITE_INTEGER: {
+        std::int64_t v = sqlite3_column_int64(raw, 1);
+        if (v > kExactLimit || v < -kExactLimit) exact = false;
+        ordinals.push_back(static_cast<double>(v));
+        break;
+      }
+      default:
+        exact = false;
+        ordinals.push_back(sqlite3_column_double(raw, 1));
+    }
+  }
+  return rc == SQLITE_DONE;
+}
+
+// Lets SQLite sort the way a deferred index of the import is built: runs of the page cache's
+// size sorted on helper threads in file-backed temporary storage, then merged, several times
+// as fast on a million keys as one in-memory list. Switching temporary storage drops the
+// connection's temporary tables, so it is done only while there are none (the cache is only
+// used outside transactions); both settings are put back before returning.
+bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql,
+                                 std::vector<std::int64_t>& ids) {
+  std::int64_t store = 0, temp_objects = 1;
+  const bool switch_store =
+      pragma_value(db, "PRAGMA temp_store", store) && store == 2 &&
+      pragma_value(db, "SELECT count(*) FROM temp.sqlite_schema", temp_objects) &&
+      temp_objects == 0 && sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS,
+                                    static_cast<int>(std::clamp(cores, 1u, 4u)));
+  bool read = read_ids(db, sql, ids);
+  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
+  if (switch_store) {
+    (void)sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (!read) {
+      // Temporary files may be out of reach; the sort in memory still answers.
+      ids.clear();
+      read = read_ids(db, sql, ids);
+    }
+  }
+  return read;
+}
+
 }  // namespace
 
 SheetCache* page_cache_for(sqlite3* db, const std::string& table) {
@@ -83,14 +151,30 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   if (cache.has_positions) return true;
   if (cache.positions_failed) return false;
   cache.positions_failed = true;
+  const std::string t = quote_ident(table);
+  // Every row, live or not, read from the ordinal index alone (it holds the id), and the
+  // deleted ones as a range of the deleted_at index: asking for live rows here instead
+  // would look up every row in the table, which is most of the cost on a wide sheet.
   std::vector<std::int64_t> ids;
-  // The unary plus keeps the planner off the deleted_at index, which would leave every live
-  // row to be sorted; walking the ordinal index yields them already in display order.
-  if (!read_ids(db,
-                "SELECT id FROM " + quote_ident(table) +
-                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
-                ids))
+  std::vector<double> ordinals;
+  bool exact = true;
+  if (!read_ids_and_ordinals(db, "SELECT id, ordinal FROM " + t + " ORDER BY ordinal ASC, id ASC",
+                             ids, ordinals, exact))
     return false;
+  std::vector<std::int64_t> deleted;
+  if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
+  if (!deleted.empty()) {
+    std::sort(deleted.begin(), deleted.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (std::binary_search(deleted.begin(), deleted.end(), ids[i])) continue;
+      ids[kept] = ids[i];
+      ordinals[kept] = ordinals[i];
+      ++kept;
+    }
+    ids.resize(kept);
+    ordinals.resize(kept);
+  }
   if (ids.size() >= UINT32_MAX) return false;
 
   std::vector<std::uint32_t> dense;
@@ -113,6 +197,8 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
     }
   }
   cache.display_ids = std::move(ids);
+  cache.display_ordinals = std::move(ordinals);
+  cache.ordinals_exact = exact;
   cache.dense = std::move(dense);
   cache.sparse = std::move(sparse);
   cache.has_positions = true;
@@ -130,15 +216,31 @@ std::uint32_t position_of(const SheetCache& cache, std::int64_t id) {
   return cache.dense[static_cast<std::size_t>(id)];
 }
 
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const std::string& body) {
+std::pair<std::optional<double>, std::optional<double>> neighbours_at(const SheetCache& cache,
+                                                                      std::uint32_t position) {
+  std::pair<std::optional<double>, std::optional<double>> out;
+  const auto& o = cache.display_ordinals;
+  if (position == 0 || position > o.size() || std::isnan(o[position - 1])) return out;
+  if (position > 1 && !std::isnan(o[position - 2])) out.first = o[position - 2];
+  if (position < o.size()) out.second = o[position];
+  return out;
+}
+
+const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
   for (auto it = cache.views.begin(); it != cache.views.end(); ++it) {
-    if (it->first != body) continue;
+    if (it->first != query.key) continue;
     cache.views.splice(cache.views.begin(), cache.views, it);
     return &cache.views.front().second;
   }
+  if (query.drop_deleted && !cache.has_positions) return nullptr;
   std::vector<std::int64_t> ids;
-  if (!read_ids(db, "SELECT id" + body, ids)) return nullptr;
-  cache.views.emplace_front(body, std::move(ids));
+  bool read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, ids)
+                                    : read_ids(db, query.sql, ids);
+  if (!read) return nullptr;
+  if (query.drop_deleted) {
+    std::erase_if(ids, [&](std::int64_t id) { return position_of(cache, id) == 0; });
+  }
+  cache.views.emplace_front(query.key, std::move(ids));
   if (cache.views.size() > kMaxViews) cache.views.pop_back();
   return &cache.views.front().second;
 }

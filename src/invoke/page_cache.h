@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,11 @@ struct SheetCache {
   bool has_positions = false;
   bool positions_failed = false;
   std::vector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
+  // The stored `ordinal` of each of display_ids (NaN for a NULL, which SQLite never stores as
+  // a number), and whether every one is a number that a double holds exactly, so that the
+  // display order read here agrees with comparisons of the values themselves.
+  std::vector<double> display_ordinals;
+  bool ordinals_exact = false;
   // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
   std::vector<std::uint32_t> dense;  // 0 for an id that is not live
   std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
@@ -58,10 +64,27 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache);
 // The position of the live row `id`; 0 when it has none. Needs has_positions.
 std::uint32_t position_of(const SheetCache& cache, std::int64_t id);
 
-// The ids that "SELECT id" + `body` yields, read once per state and kept among the sheet's
-// most recent views; nullptr when they can't be read (the caller then runs the page statement
-// itself, which answers whatever failure there is).
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const std::string& body);
+// The stored ordinals of the live rows just before and just after the one at `position` in
+// display order, as the page statement's neighbours are defined: absent at either end, and
+// before the first row that has a number. Needs has_positions and ordinals_exact.
+std::pair<std::optional<double>, std::optional<double>> neighbours_at(const SheetCache& cache,
+                                                                      std::uint32_t position);
+
+// How the ids of one sort and filter state are read. `key` names the state among the kept
+// views (the page statement's body); `sql` yields column 0 as the ids in the state's order.
+// With `drop_deleted` it yields deleted rows too, which are dropped here by their missing
+// position; with `sort_on_threads` SQLite's sort may run file-backed on helper threads.
+struct ViewQuery {
+  std::string key;
+  std::string sql;
+  bool drop_deleted = false;
+  bool sort_on_threads = false;
+};
+
+// The ids that `query` yields, read once per state and kept among the sheet's most recent
+// views; nullptr when they can't be read (the caller then runs the page statement itself,
+// which answers whatever failure there is). Needs has_positions when `drop_deleted` is set.
+const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query);
 
 }  // namespace orvel
 

@@ -125,6 +125,26 @@ Status number_rows(sqlite3* db, const std::string& table, SheetSelectResult& out
   return ok_status();
 }
 
+// How the ids of a sorted or filtered state are read. A sort alone reads every row, deleted
+// ones too, so that a key with a shadow index is read from that index alone in its order; the
+// page statement instead walks the live rows (all NULL in the deleted_at index, so in id
+// order) and sorts them all in memory, which gives equal keys in id order: "id ASC" keeps
+// that order. With filters the page statement's own plan measured faster, so it stays.
+ViewQuery view_query(const SelectArgs& args) {
+  ViewQuery q;
+  q.key = page_statement_body(args.table, args.order, args.filters);
+  if (!args.filters.empty() || args.order.empty()) {
+    q.sql = "SELECT id" + q.key;
+    return q;
+  }
+  q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY ";
+  for (const auto& [key, direction] : args.order) q.sql += quote_ident(key) + " " + direction + ", ";
+  q.sql += "id ASC";
+  q.drop_deleted = true;
+  q.sort_on_threads = true;
+  return q;
+}
+
 // The page read through the cache: the view's ids for this offset and limit, each row fetched
 // by its id with the page statement's own column list, so that values and failures are read
 // from the same rows in the same order. Absent when the cache can't serve this read.
@@ -133,7 +153,7 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const std::vector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
-    view = view_ids(db, cache, page_statement_body(args.table, args.order, args.filters));
+    view = view_ids(db, cache, view_query(args));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
@@ -180,10 +200,24 @@ Result<std::optional<double>> neighbour(sqlite3* db, sqlite3_stmt* stmt, double 
   return std::optional<double>(sqlite3_column_double(stmt, 0));
 }
 
-// Fills `before` and `after` for every answered row; each is one lookup on the ordinal index.
+// Fills `before` and `after` for every answered row. From the ranks of the state when they
+// are at hand and the stored ordinals compare as doubles; else one lookup on the ordinal index
+// each, a search that can scan the sheet when many rows share an ordinal or the index is gone.
 // "+deleted_at" keeps SQLite off the deleted_at index: on a sheet whose rows are all live it
 // picks that one for the equality, which turns every lookup into a scan and sort of the table.
-Status add_neighbours(sqlite3* db, const std::string& table, SheetSelectResult& out) {
+Status add_neighbours(sqlite3* db, const std::string& table, const SheetCache* ranked,
+                      SheetSelectResult& out) {
+  out.before.reserve(out.ids.size());
+  out.after.reserve(out.ids.size());
+  if (ranked != nullptr && ranked->has_positions && ranked->ordinals_exact) {
+    for (std::size_t i = 0; i < out.ids.size(); ++i) {
+      std::pair<std::optional<double>, std::optional<double>> n;
+      if (out.stored[i]) n = neighbours_at(*ranked, position_of(*ranked, out.ids[i]));
+      out.before.push_back(n.first);
+      out.after.push_back(n.second);
+    }
+    return ok_status();
+  }
   const std::string t = quote_ident(table);
   auto prev = prepare_single(db, "SELECT ordinal FROM " + t +
                                      " WHERE +deleted_at IS NULL AND ordinal <= ?1 AND NOT "
@@ -195,8 +229,6 @@ Status add_neighbours(sqlite3* db, const std::string& table, SheetSelectResult& 
                                      "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
                                      "LIMIT 1");
   if (!next) return std::move(next).take_error();
-  out.before.reserve(out.ids.size());
-  out.after.reserve(out.ids.size());
   for (std::size_t i = 0; i < out.ids.size(); ++i) {
     if (!out.stored[i]) {
       out.before.emplace_back(std::nullopt);
@@ -263,7 +295,8 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
             id_is_integer_key(info.value())) {
           if (auto cached = read_page_cached(db, *cache, args, out)) {
             if (!*cached) return std::move(*cached).take_error();
-            if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
+            if (auto s = add_neighbours(db, args.table, cache, out); !s)
+              return std::move(s).take_error();
             return out;
           }
           out = SheetSelectResult{total.value(), {}, {}, {}, {}, {}, {}};
@@ -271,14 +304,26 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
 
         if (auto s = read_page_rows(db, stmt->get(), args.columns, out); !s)
           return std::move(s).take_error();
-        if (cache != nullptr && id_is_integer_key(info.value()) &&
-            fill_positions(db, args.table, *cache)) {
+        // Without a cache (inside a transaction) the sheet is still ranked once, here, for
+        // both the positions and the neighbours; the numbering statement answers only where
+        // the ids can't be ranked.
+        SheetCache local;
+        SheetCache* ranked = nullptr;
+        if (id_is_integer_key(info.value())) {
+          if (cache != nullptr && fill_positions(db, args.table, *cache)) {
+            ranked = cache;
+          } else if (cache == nullptr && fill_positions(db, args.table, local)) {
+            ranked = &local;
+          }
+        }
+        if (ranked != nullptr) {
           out.ordinals.reserve(out.ids.size());
-          for (auto id : out.ids) out.ordinals.push_back(position_of(*cache, id));
+          for (auto id : out.ids) out.ordinals.push_back(position_of(*ranked, id));
         } else if (auto s = number_rows(db, args.table, out); !s) {
           return std::move(s).take_error();
         }
-        if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
+        if (auto s = add_neighbours(db, args.table, ranked, out); !s)
+          return std::move(s).take_error();
         return out;
       },
       kLockFailure);
