@@ -97,6 +97,8 @@ TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
   ASSERT_TRUE(update(core, t,
                      {"UPDATE " + q + " SET col_1_real = 3, col_1 = 'k3' WHERE id % 5 = 1",
                       "UPDATE " + q + " SET deleted_at = NULL WHERE id = 46",
+                      // Integers and reals in one key column: equal keys are SQLite's to tell.
+                      "UPDATE " + q + " SET col_2_date = 1700086400.0 + (id % 2) / 2.0 WHERE id % 6 = 1",
                       "UPDATE " + q + " SET deleted_at = 1 WHERE id BETWEEN 30 AND 40",
                       "INSERT INTO " + q +
                           " (ordinal, col_1, col_1_real, col_2_date) VALUES (5, 'k3', 3, NULL)"})

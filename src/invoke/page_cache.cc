@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -94,6 +95,57 @@ bool read_ids_and_ordinals(sqlite3* db, const std::string& sql, std::vector<std:
   return rc == SQLITE_DONE;
 }
 
+// Reads (key, id) rows in ascending order of both into `ids` in descending key order, ties by
+// ascending id. False when a key is a text or blob, or integers and reals are mixed, where
+// equal keys are not told by comparing the values here as SQLite would.
+bool read_ids_descending(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return false;
+  Stmt stmt(raw);
+  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  // Each key as its bits, with the number kind that every non-NULL key must share.
+  std::vector<std::int64_t> keys;
+  std::vector<bool> nulls;
+  int kind = SQLITE_NULL;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
+    int k = sqlite3_column_type(raw, 0);
+    if (k == SQLITE_NULL) {
+      keys.push_back(0);
+      nulls.push_back(true);
+    } else {
+      if (k != SQLITE_INTEGER && k != SQLITE_FLOAT) return false;
+      if (kind != SQLITE_NULL && kind != k) return false;
+      kind = k;
+      std::int64_t bits;
+      if (k == SQLITE_INTEGER) {
+        bits = sqlite3_column_int64(raw, 0);
+      } else {
+        double d = sqlite3_column_double(raw, 0);
+        if (d == 0) d = 0;  // -0.0 and 0.0 are one key
+        std::memcpy(&bits, &d, sizeof bits);
+      }
+      keys.push_back(bits);
+      nulls.push_back(false);
+    }
+    ids.push_back(sqlite3_column_int64(raw, 1));
+  }
+  if (rc != SQLITE_DONE) return false;
+  std::reverse(ids.begin(), ids.end());
+  std::reverse(keys.begin(), keys.end());
+  std::reverse(nulls.begin(), nulls.end());
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t j = i + 1;
+    while (j < ids.size() && nulls[j] == nulls[i] && (nulls[i] || keys[j] == keys[i])) ++j;
+    std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(i),
+                 ids.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j;
+  }
+  return true;
+}
+
 // Lets SQLite sort the way a deferred index of the import is built: runs of the page cache's
 // size sorted on helper threads in file-backed temporary storage, then merged, several times
 // as fast on a million keys as one in-memory list. Switching temporary storage drops the
@@ -164,10 +216,24 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   std::vector<std::int64_t> deleted;
   if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
   if (!deleted.empty()) {
-    std::sort(deleted.begin(), deleted.end());
+    // A bitmap of the deleted ids where they are compact, else a sorted list.
+    auto [dlo, dhi] = std::minmax_element(deleted.begin(), deleted.end());
+    const bool compact = *dlo >= 0 && *dhi <= static_cast<std::int64_t>(2 * ids.size() + 1024);
+    std::vector<bool> marked;
+    if (compact) {
+      marked.assign(static_cast<std::size_t>(*dhi) + 1, false);
+      for (auto id : deleted) marked[static_cast<std::size_t>(id)] = true;
+    } else {
+      std::sort(deleted.begin(), deleted.end());
+    }
+    auto is_deleted = [&](std::int64_t id) {
+      if (!compact) return std::binary_search(deleted.begin(), deleted.end(), id);
+      return id >= 0 && static_cast<std::uint64_t>(id) < marked.size() &&
+             marked[static_cast<std::size_t>(id)];
+    };
     std::size_t kept = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (std::binary_search(deleted.begin(), deleted.end(), ids[i])) continue;
+      if (is_deleted(ids[i])) continue;
       ids[kept] = ids[i];
       ordinals[kept] = ordinals[i];
       ++kept;
@@ -234,8 +300,15 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   }
   if (query.drop_deleted && !cache.has_positions) return nullptr;
   std::vector<std::int64_t> ids;
-  bool read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, ids)
-                                    : read_ids(db, query.sql, ids);
+  bool read = false;
+  if (!query.ascending_sql.empty()) {
+    read = read_ids_descending(db, query.ascending_sql, ids);
+    if (!read) ids.clear();
+  }
+  if (!read) {
+    read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, ids)
+                                 : read_ids(db, query.sql, ids);
+  }
   if (!read) return nullptr;
   if (query.drop_deleted) {
     std::erase_if(ids, [&](std::int64_t id) { return position_of(cache, id) == 0; });

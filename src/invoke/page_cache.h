@@ -74,9 +74,14 @@ std::pair<std::optional<double>, std::optional<double>> neighbours_at(const Shee
 // views (the page statement's body); `sql` yields column 0 as the ids in the state's order.
 // With `drop_deleted` it yields deleted rows too, which are dropped here by their missing
 // position; with `sort_on_threads` SQLite's sort may run file-backed on helper threads.
+// `ascending_sql`, when set, is tried first: it yields (sort key, id) in ascending order of
+// both, and the view is that order reversed with each run of equal keys put back in id order
+// (a descending sort whose ties stay in id order), as long as the keys are all NULLs and
+// numbers of one kind; otherwise `sql` answers.
 struct ViewQuery {
   std::string key;
   std::string sql;
+  std::string ascending_sql;
   bool drop_deleted = false;
   bool sort_on_threads = false;
 };

@@ -125,12 +125,30 @@ Status number_rows(sqlite3* db, const std::string& table, SheetSelectResult& out
   return ok_status();
 }
 
+// Whether `name` is declared with SQLite's INTEGER or REAL affinity (the shadow columns, id,
+// ordinal and deleted_at of a sheet).
+bool has_number_affinity(const std::vector<TableColumn>& info, const std::string& name) {
+  for (const auto& c : info) {
+    if (c.name != name) continue;
+    std::string type;
+    for (char ch : c.type) type.push_back(static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
+    if (type.find("INT") != std::string::npos) return true;
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos || type.find("BLOB") != std::string::npos ||
+        type.empty())
+      return false;
+    return type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
+           type.find("DOUB") != std::string::npos;
+  }
+  return false;
+}
+
 // How the ids of a sorted or filtered state are read. A sort alone reads every row, deleted
 // ones too, so that a key with a shadow index is read from that index alone in its order; the
 // page statement instead walks the live rows (all NULL in the deleted_at index, so in id
 // order) and sorts them all in memory, which gives equal keys in id order: "id ASC" keeps
 // that order. With filters the page statement's own plan measured faster, so it stays.
-ViewQuery view_query(const SelectArgs& args) {
+ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info) {
   ViewQuery q;
   q.key = page_statement_body(args.table, args.order, args.filters);
   if (!args.filters.empty() || args.order.empty()) {
@@ -140,6 +158,15 @@ ViewQuery view_query(const SelectArgs& args) {
   q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY ";
   for (const auto& [key, direction] : args.order) q.sql += quote_ident(key) + " " + direction + ", ";
   q.sql += "id ASC";
+  // A descending key read from its index forwards costs a fraction of SQLite's sort of each
+  // run of equal keys by id. Only for a number column: a text one has no index to read, and
+  // its keys would be sorted twice.
+  if (args.order.size() == 1 && args.order[0].second == "desc" &&
+      has_number_affinity(info, args.order[0].first)) {
+    const std::string key = quote_ident(args.order[0].first);
+    q.ascending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
+                      key + " ASC, id ASC";
+  }
   q.drop_deleted = true;
   q.sort_on_threads = true;
   return q;
@@ -149,11 +176,12 @@ ViewQuery view_query(const SelectArgs& args) {
 // by its id with the page statement's own column list, so that values and failures are read
 // from the same rows in the same order. Absent when the cache can't serve this read.
 std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
+                                       const std::vector<TableColumn>& info,
                                        SheetSelectResult& out) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const std::vector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
-    view = view_ids(db, cache, view_query(args));
+    view = view_ids(db, cache, view_query(args, info));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
@@ -293,7 +321,7 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
         const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
         if (cache != nullptr && args.limit != 0 && in_range && stmt->get() != nullptr &&
             id_is_integer_key(info.value())) {
-          if (auto cached = read_page_cached(db, *cache, args, out)) {
+          if (auto cached = read_page_cached(db, *cache, args, info.value(), out)) {
             if (!*cached) return std::move(*cached).take_error();
             if (auto s = add_neighbours(db, args.table, cache, out); !s)
               return std::move(s).take_error();
