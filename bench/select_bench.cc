@@ -247,7 +247,9 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   Json create = Json::object();
   create["column"] = 10u;
-  create["record"] = rows;
+  // The blank sheet's one INSERT holds every row, which runs out of memory past a few million:
+  // the rows beyond the first million are added by the console.
+  create["record"] = std::min<std::uint64_t>(rows, 1000000);
   std::string table =
       orvel::parse_json(b.must("invoke_create_sheet", create).text).value().get<std::string>();
   {
@@ -255,6 +257,10 @@ int main(int argc, char** argv) {
     b.cv.wait(lock, [&] { return !b.opened.empty(); });
   }
   const std::string t = "\"" + table + "\"";
+  if (rows > 1000000) {
+    b.console("WITH RECURSIVE c(x) AS (SELECT 1000001 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+              std::to_string(rows) + ") INSERT INTO " + t + " (ordinal) SELECT x FROM c");
+  }
   // Values modulo the prime 1,000,003: no equal keys up to a million rows, a few beyond.
   std::string fill = "UPDATE " + t + " SET col_1_real = (id * 7919) % 1000003";
   for (int n = 1; n <= 10; ++n) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 #include "base/sql_text.h"
@@ -98,51 +99,129 @@ bool read_ids_and_ordinals(sqlite3* db, const std::string& sql, std::vector<std:
 // Reads (key, id) rows in ascending order of both into `ids` in descending key order, ties by
 // ascending id. False when a key is a text or blob, or integers and reals are mixed, where
 // equal keys are not told by comparing the values here as SQLite would.
-bool read_ids_descending(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids) {
+bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
+                         std::vector<std::int64_t>& ids) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
     return false;
   Stmt stmt(raw);
   if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
-  // Each key as its bits, with the number kind that every non-NULL key must share.
-  std::vector<std::int64_t> keys;
-  std::vector<bool> nulls;
+  // Each key as its bits (NULL as the kind alone), with the number kind that every non-NULL
+  // key must share.
+  struct Keyed {
+    std::int64_t bits;
+    std::int64_t id;
+    bool null;
+  };
+  std::vector<Keyed> rows;
+  rows.reserve(expected);
   int kind = SQLITE_NULL;
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
+    Keyed r{0, sqlite3_column_int64(raw, 1), false};
     int k = sqlite3_column_type(raw, 0);
     if (k == SQLITE_NULL) {
-      keys.push_back(0);
-      nulls.push_back(true);
+      r.null = true;
     } else {
       if (k != SQLITE_INTEGER && k != SQLITE_FLOAT) return false;
       if (kind != SQLITE_NULL && kind != k) return false;
       kind = k;
-      std::int64_t bits;
       if (k == SQLITE_INTEGER) {
-        bits = sqlite3_column_int64(raw, 0);
+        r.bits = sqlite3_column_int64(raw, 0);
       } else {
         double d = sqlite3_column_double(raw, 0);
         if (d == 0) d = 0;  // -0.0 and 0.0 are one key
-        std::memcpy(&bits, &d, sizeof bits);
+        std::memcpy(&r.bits, &d, sizeof r.bits);
       }
-      keys.push_back(bits);
-      nulls.push_back(false);
     }
-    ids.push_back(sqlite3_column_int64(raw, 1));
+    rows.push_back(r);
   }
   if (rc != SQLITE_DONE) return false;
-  std::reverse(ids.begin(), ids.end());
-  std::reverse(keys.begin(), keys.end());
-  std::reverse(nulls.begin(), nulls.end());
-  for (std::size_t i = 0; i < ids.size();) {
-    std::size_t j = i + 1;
-    while (j < ids.size() && nulls[j] == nulls[i] && (nulls[i] || keys[j] == keys[i])) ++j;
-    std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(i),
-                 ids.begin() + static_cast<std::ptrdiff_t>(j));
-    i = j;
+  // The runs of equal keys from the last to the first, each in its own (id) order.
+  ids.reserve(rows.size());
+  for (std::size_t end = rows.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && rows[begin - 1].null == rows[end - 1].null &&
+           (rows[end - 1].null || rows[begin - 1].bits == rows[end - 1].bits))
+      --begin;
+    for (std::size_t i = begin; i < end; ++i) ids.push_back(rows[i].id);
+    end = begin;
   }
+  return true;
+}
+
+// Reads (text key, id) rows in id order and sorts them as ORDER BY key [DESC] with the binary
+// collation does, ties by id: NULLs before every text, texts by their bytes, a prefix before
+// the longer text. The sort runs on a few threads, as the page would otherwise wait for
+// SQLite's sort on one. False when a key is not a text or NULL.
+bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
+                          std::vector<std::int64_t>& ids) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return false;
+  Stmt stmt(raw);
+  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  struct Row {
+    std::int64_t id;
+    std::uint64_t at;   // offset into `bytes`
+    std::uint32_t size;
+    bool null;
+  };
+  std::vector<Row> rows;
+  std::string bytes;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
+    int kind = sqlite3_column_type(raw, 0);
+    Row r{sqlite3_column_int64(raw, 1), bytes.size(), 0, kind == SQLITE_NULL};
+    if (kind != SQLITE_NULL) {
+      if (kind != SQLITE_TEXT) return false;
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+      int n = sqlite3_column_bytes(raw, 0);
+      if (p != nullptr && n > 0) bytes.append(p, static_cast<std::size_t>(n));
+      r.size = static_cast<std::uint32_t>(n);
+    }
+    rows.push_back(r);
+  }
+  if (rc != SQLITE_DONE) return false;
+  // Ids must come in ascending order for the sort's stability to put ties in id order.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].id <= rows[i - 1].id) return false;
+  }
+  const char* base = bytes.data();
+  auto before = [&](const Row& a, const Row& b) {
+    if (a.null || b.null) return a.null && !b.null;
+    return std::string_view(base + a.at, a.size) < std::string_view(base + b.at, b.size);
+  };
+  auto ordered = [&](const Row& a, const Row& b) { return descending ? before(b, a) : before(a, b); };
+  // Stable sorts of a few slices side by side, then stable merges of neighbouring slices.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::size_t parts =
+      rows.size() < 65536 ? 1 : static_cast<std::size_t>(std::clamp(cores, 1u, 4u));
+  std::vector<std::size_t> bounds;
+  for (std::size_t k = 0; k <= parts; ++k) bounds.push_back(rows.size() * k / parts);
+  {
+    std::vector<std::thread> sorters;
+    for (std::size_t k = 1; k < parts; ++k) {
+      sorters.emplace_back([&, k] {
+        std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]), ordered);
+      });
+    }
+    std::stable_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bounds[1]), ordered);
+    for (auto& th : sorters) th.join();
+  }
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    for (std::size_t k = 0; k + width < parts; k += 2 * width) {
+      std::size_t end = std::min(k + 2 * width, parts);
+      std::inplace_merge(rows.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[k + width]),
+                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[end]), ordered);
+    }
+  }
+  ids.reserve(rows.size());
+  for (const auto& r : rows) ids.push_back(r.id);
   return true;
 }
 
@@ -302,7 +381,11 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   std::vector<std::int64_t> ids;
   bool read = false;
   if (!query.ascending_sql.empty()) {
-    read = read_ids_descending(db, query.ascending_sql, ids);
+    read = read_ids_descending(db, query.ascending_sql, cache.display_ids.size(), ids);
+    if (!read) ids.clear();
+  }
+  if (!read && !query.text_sql.empty()) {
+    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, ids);
     if (!read) ids.clear();
   }
   if (!read) {
