@@ -46,52 +46,18 @@ bool current_state(sqlite3* db, DatabaseState& s) {
 }
 
 // Reads column 0 of every row of `sql` as an integer id.
-bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids) {
+bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
+              std::size_t expected = 0) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
     return false;
   Stmt stmt(raw);
   if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  ids.reserve(expected);
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER) return false;
     ids.push_back(sqlite3_column_int64(raw, 0));
-  }
-  return rc == SQLITE_DONE;
-}
-
-// Reads every row of `sql` as (id, ordinal): ids that must be integers, ordinals kept as
-// doubles (NaN for NULL). `exact` ends false when an ordinal is not a number a double holds
-// exactly (a text, a blob, an integer beyond 2^53).
-bool read_ids_and_ordinals(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
-                           std::vector<double>& ordinals, bool& exact) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    return false;
-  Stmt stmt(raw);
-  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
-  constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
-  int rc;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER) return false;
-    ids.push_back(sqlite3_column_int64(raw, 0));
-    switch (sqlite3_column_type(raw, 1)) {
-      case SQLITE_NULL:
-        ordinals.push_back(std::numeric_limits<double>::quiet_NaN());
-        break;
-      case SQLITE_FLOAT:
-        ordinals.push_back(sqlite3_column_double(raw, 1));
-        break;
-      case SQLITE_INTEGER: {
-        std::int64_t v = sqlite3_column_int64(raw, 1);
-        if (v > kExactLimit || v < -kExactLimit) exact = false;
-        ordinals.push_back(static_cast<double>(v));
-        break;
-      }
-      default:
-        exact = false;
-        ordinals.push_back(sqlite3_column_double(raw, 1));
-    }
   }
   return rc == SQLITE_DONE;
 }
@@ -106,48 +72,48 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     return false;
   Stmt stmt(raw);
   if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
-  // Each key as its bits (NULL as the kind alone), with the number kind that every non-NULL
-  // key must share.
-  struct Keyed {
-    std::int64_t bits;
-    std::int64_t id;
-    bool null;
-  };
-  std::vector<Keyed> rows;
-  rows.reserve(expected);
+  // NULL keys come first, so they are counted; the others are kept as their bits, all of the
+  // one number kind that every non-NULL key must share.
+  std::size_t nulls = 0;
+  std::vector<std::int64_t> keys;
+  keys.reserve(expected);
+  ids.reserve(expected);
   int kind = SQLITE_NULL;
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
-    Keyed r{0, sqlite3_column_int64(raw, 1), false};
     int k = sqlite3_column_type(raw, 0);
     if (k == SQLITE_NULL) {
-      r.null = true;
+      if (!keys.empty()) return false;
+      ++nulls;
     } else {
       if (k != SQLITE_INTEGER && k != SQLITE_FLOAT) return false;
       if (kind != SQLITE_NULL && kind != k) return false;
       kind = k;
+      std::int64_t bits;
       if (k == SQLITE_INTEGER) {
-        r.bits = sqlite3_column_int64(raw, 0);
+        bits = sqlite3_column_int64(raw, 0);
       } else {
         double d = sqlite3_column_double(raw, 0);
         if (d == 0) d = 0;  // -0.0 and 0.0 are one key
-        std::memcpy(&r.bits, &d, sizeof r.bits);
+        std::memcpy(&bits, &d, sizeof bits);
       }
+      keys.push_back(bits);
     }
-    rows.push_back(r);
+    ids.push_back(sqlite3_column_int64(raw, 1));
   }
   if (rc != SQLITE_DONE) return false;
-  // The runs of equal keys from the last to the first, each in its own (id) order.
-  ids.reserve(rows.size());
-  for (std::size_t end = rows.size(); end > 0;) {
-    std::size_t begin = end - 1;
-    while (begin > 0 && rows[begin - 1].null == rows[end - 1].null &&
-           (rows[end - 1].null || rows[begin - 1].bits == rows[end - 1].bits))
-      --begin;
-    for (std::size_t i = begin; i < end; ++i) ids.push_back(rows[i].id);
-    end = begin;
+  // Keys descending, then each run of equal keys turned back into id order; NULLs last.
+  auto numbered = ids.begin() + static_cast<std::ptrdiff_t>(nulls);
+  std::reverse(numbered, ids.end());
+  std::reverse(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    std::reverse(numbered + static_cast<std::ptrdiff_t>(i), numbered + static_cast<std::ptrdiff_t>(j));
+    i = j;
   }
+  std::rotate(ids.begin(), numbered, ids.end());
   return true;
 }
 
@@ -230,7 +196,7 @@ bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
 // as fast on a million keys as one in-memory list. Switching temporary storage drops the
 // connection's temporary tables, so it is done only while there are none (the cache is only
 // used outside transactions); both settings are put back before returning.
-bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql,
+bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
                                  std::vector<std::int64_t>& ids) {
   std::int64_t store = 0, temp_objects = 1;
   const bool switch_store =
@@ -241,14 +207,14 @@ bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql,
   const unsigned cores = std::thread::hardware_concurrency();
   const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS,
                                     static_cast<int>(std::clamp(cores, 1u, 4u)));
-  bool read = read_ids(db, sql, ids);
+  bool read = read_ids(db, sql, ids, expected);
   sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
   if (switch_store) {
     (void)sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     if (!read) {
       // Temporary files may be out of reach; the sort in memory still answers.
       ids.clear();
-      read = read_ids(db, sql, ids);
+      read = read_ids(db, sql, ids, expected);
     }
   }
   return read;
@@ -283,17 +249,16 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   if (cache.positions_failed) return false;
   cache.positions_failed = true;
   const std::string t = quote_ident(table);
-  // Every row, live or not, read from the ordinal index alone (it holds the id), and the
-  // deleted ones as a range of the deleted_at index: asking for live rows here instead
+  // Every row, live or not, read from the ordinal index alone (it holds the id), less the
+  // deleted ones read as a range of the deleted_at index: asking for live rows here instead
   // would look up every row in the table, which is most of the cost on a wide sheet.
-  std::vector<std::int64_t> ids;
-  std::vector<double> ordinals;
-  bool exact = true;
-  if (!read_ids_and_ordinals(db, "SELECT id, ordinal FROM " + t + " ORDER BY ordinal ASC, id ASC",
-                             ids, ordinals, exact))
-    return false;
   std::vector<std::int64_t> deleted;
   if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
+  std::vector<std::int64_t> ids;
+  if (!read_ids(db, "SELECT id FROM " + t + " ORDER BY ordinal ASC, id ASC", ids,
+                cache.has_total ? static_cast<std::size_t>(cache.total) + deleted.size() : 0))
+    return false;
+  const std::size_t all_rows = ids.size();
   if (!deleted.empty()) {
     // A bitmap of the deleted ids where they are compact, else a sorted list.
     auto [dlo, dhi] = std::minmax_element(deleted.begin(), deleted.end());
@@ -305,20 +270,11 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
     } else {
       std::sort(deleted.begin(), deleted.end());
     }
-    auto is_deleted = [&](std::int64_t id) {
+    std::erase_if(ids, [&](std::int64_t id) {
       if (!compact) return std::binary_search(deleted.begin(), deleted.end(), id);
       return id >= 0 && static_cast<std::uint64_t>(id) < marked.size() &&
              marked[static_cast<std::size_t>(id)];
-    };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (is_deleted(ids[i])) continue;
-      ids[kept] = ids[i];
-      ordinals[kept] = ordinals[i];
-      ++kept;
-    }
-    ids.resize(kept);
-    ordinals.resize(kept);
+    });
   }
   if (ids.size() >= UINT32_MAX) return false;
 
@@ -342,8 +298,7 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
     }
   }
   cache.display_ids = std::move(ids);
-  cache.display_ordinals = std::move(ordinals);
-  cache.ordinals_exact = exact;
+  cache.all_rows = all_rows;
   cache.dense = std::move(dense);
   cache.sparse = std::move(sparse);
   cache.has_positions = true;
@@ -361,14 +316,11 @@ std::uint32_t position_of(const SheetCache& cache, std::int64_t id) {
   return cache.dense[static_cast<std::size_t>(id)];
 }
 
-std::pair<std::optional<double>, std::optional<double>> neighbours_at(const SheetCache& cache,
-                                                                      std::uint32_t position) {
-  std::pair<std::optional<double>, std::optional<double>> out;
-  const auto& o = cache.display_ordinals;
-  if (position == 0 || position > o.size() || std::isnan(o[position - 1])) return out;
-  if (position > 1 && !std::isnan(o[position - 2])) out.first = o[position - 2];
-  if (position < o.size()) out.second = o[position];
-  return out;
+std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id) {
+  std::uint32_t position = position_of(cache, id);
+  if (position == 0) return {0, 0};
+  const auto& ids = cache.display_ids;
+  return {position > 1 ? ids[position - 2] : 0, position < ids.size() ? ids[position] : 0};
 }
 
 const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
@@ -381,7 +333,7 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   std::vector<std::int64_t> ids;
   bool read = false;
   if (!query.ascending_sql.empty()) {
-    read = read_ids_descending(db, query.ascending_sql, cache.display_ids.size(), ids);
+    read = read_ids_descending(db, query.ascending_sql, cache.all_rows, ids);
     if (!read) ids.clear();
   }
   if (!read && !query.text_sql.empty()) {
@@ -389,7 +341,7 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
     if (!read) ids.clear();
   }
   if (!read) {
-    read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, ids)
+    read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, ids)
                                  : read_ids(db, query.sql, ids);
   }
   if (!read) return nullptr;

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <list>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,11 +36,7 @@ struct SheetCache {
   bool has_positions = false;
   bool positions_failed = false;
   std::vector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
-  // The stored `ordinal` of each of display_ids (NaN for a NULL, which SQLite never stores as
-  // a number), and whether every one is a number that a double holds exactly, so that the
-  // display order read here agrees with comparisons of the values themselves.
-  std::vector<double> display_ordinals;
-  bool ordinals_exact = false;
+  std::size_t all_rows = 0;  // rows of the table, deleted ones included
   // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
   std::vector<std::uint32_t> dense;  // 0 for an id that is not live
   std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
@@ -64,11 +59,9 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache);
 // The position of the live row `id`; 0 when it has none. Needs has_positions.
 std::uint32_t position_of(const SheetCache& cache, std::int64_t id);
 
-// The stored ordinals of the live rows just before and just after the one at `position` in
-// display order, as the page statement's neighbours are defined: absent at either end, and
-// before the first row that has a number. Needs has_positions and ordinals_exact.
-std::pair<std::optional<double>, std::optional<double>> neighbours_at(const SheetCache& cache,
-                                                                      std::uint32_t position);
+// The ids of the live rows just before and just after the live row `id` in display order
+// (0 at either end, or for an id that is not live). Needs has_positions.
+std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id);
 
 // How the ids of one sort and filter state are read. `key` names the state among the kept
 // views (the page statement's body); `sql` yields column 0 as the ids in the state's order.
