@@ -122,29 +122,32 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
 // the longer text. The sort runs on a few threads, as the page would otherwise wait for
 // SQLite's sort on one. False when a key is not a text or NULL.
 bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
-                          std::vector<std::int64_t>& ids) {
+                          std::size_t expected, std::vector<std::int64_t>& ids) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
     return false;
   Stmt stmt(raw);
   if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  // 16 bytes a row: a sheet's keys past 4 GiB are left to SQLite.
+  constexpr std::uint32_t kNull = UINT32_MAX;
   struct Row {
     std::int64_t id;
-    std::uint64_t at;   // offset into `bytes`
-    std::uint32_t size;
-    bool null;
+    std::uint32_t at;    // offset into `bytes`
+    std::uint32_t size;  // kNull for a NULL
   };
   std::vector<Row> rows;
+  rows.reserve(expected);
   std::string bytes;
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
     int kind = sqlite3_column_type(raw, 0);
-    Row r{sqlite3_column_int64(raw, 1), bytes.size(), 0, kind == SQLITE_NULL};
+    Row r{sqlite3_column_int64(raw, 1), static_cast<std::uint32_t>(bytes.size()), kNull};
     if (kind != SQLITE_NULL) {
       if (kind != SQLITE_TEXT) return false;
       const char* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
       int n = sqlite3_column_bytes(raw, 0);
+      if (bytes.size() + static_cast<std::size_t>(n) >= kNull) return false;
       if (p != nullptr && n > 0) bytes.append(p, static_cast<std::size_t>(n));
       r.size = static_cast<std::uint32_t>(n);
     }
@@ -157,7 +160,7 @@ bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
   }
   const char* base = bytes.data();
   auto before = [&](const Row& a, const Row& b) {
-    if (a.null || b.null) return a.null && !b.null;
+    if (a.size == kNull || b.size == kNull) return a.size == kNull && b.size != kNull;
     return std::string_view(base + a.at, a.size) < std::string_view(base + b.at, b.size);
   };
   auto ordered = [&](const Row& a, const Row& b) { return descending ? before(b, a) : before(a, b); };
@@ -337,7 +340,7 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
     if (!read) ids.clear();
   }
   if (!read && !query.text_sql.empty()) {
-    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, ids);
+    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, cache.all_rows, ids);
     if (!read) ids.clear();
   }
   if (!read) {
