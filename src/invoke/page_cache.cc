@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string_view>
 #include <thread>
 
 #include "base/sql_text.h"
@@ -114,83 +113,6 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     i = j;
   }
   std::rotate(ids.begin(), numbered, ids.end());
-  return true;
-}
-
-// Reads (text key, id) rows in id order and sorts them as ORDER BY key [DESC] with the binary
-// collation does, ties by id: NULLs before every text, texts by their bytes, a prefix before
-// the longer text. The sort runs on a few threads, as the page would otherwise wait for
-// SQLite's sort on one. False when a key is not a text or NULL.
-bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
-                          std::size_t expected, std::vector<std::int64_t>& ids) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    return false;
-  Stmt stmt(raw);
-  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
-  // 16 bytes a row: a sheet's keys past 4 GiB are left to SQLite.
-  constexpr std::uint32_t kNull = UINT32_MAX;
-  struct Row {
-    std::int64_t id;
-    std::uint32_t at;    // offset into `bytes`
-    std::uint32_t size;  // kNull for a NULL
-  };
-  std::vector<Row> rows;
-  rows.reserve(expected);
-  std::string bytes;
-  int rc;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
-    int kind = sqlite3_column_type(raw, 0);
-    Row r{sqlite3_column_int64(raw, 1), static_cast<std::uint32_t>(bytes.size()), kNull};
-    if (kind != SQLITE_NULL) {
-      if (kind != SQLITE_TEXT) return false;
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-      int n = sqlite3_column_bytes(raw, 0);
-      if (bytes.size() + static_cast<std::size_t>(n) >= kNull) return false;
-      if (p != nullptr && n > 0) bytes.append(p, static_cast<std::size_t>(n));
-      r.size = static_cast<std::uint32_t>(n);
-    }
-    rows.push_back(r);
-  }
-  if (rc != SQLITE_DONE) return false;
-  // Ids must come in ascending order for the sort's stability to put ties in id order.
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].id <= rows[i - 1].id) return false;
-  }
-  const char* base = bytes.data();
-  auto before = [&](const Row& a, const Row& b) {
-    if (a.size == kNull || b.size == kNull) return a.size == kNull && b.size != kNull;
-    return std::string_view(base + a.at, a.size) < std::string_view(base + b.at, b.size);
-  };
-  auto ordered = [&](const Row& a, const Row& b) { return descending ? before(b, a) : before(a, b); };
-  // Stable sorts of a few slices side by side, then stable merges of neighbouring slices.
-  const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t parts =
-      rows.size() < 65536 ? 1 : static_cast<std::size_t>(std::clamp(cores, 1u, 4u));
-  std::vector<std::size_t> bounds;
-  for (std::size_t k = 0; k <= parts; ++k) bounds.push_back(rows.size() * k / parts);
-  {
-    std::vector<std::thread> sorters;
-    for (std::size_t k = 1; k < parts; ++k) {
-      sorters.emplace_back([&, k] {
-        std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
-                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]), ordered);
-      });
-    }
-    std::stable_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bounds[1]), ordered);
-    for (auto& th : sorters) th.join();
-  }
-  for (std::size_t width = 1; width < parts; width *= 2) {
-    for (std::size_t k = 0; k + width < parts; k += 2 * width) {
-      std::size_t end = std::min(k + 2 * width, parts);
-      std::inplace_merge(rows.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
-                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[k + width]),
-                         rows.begin() + static_cast<std::ptrdiff_t>(bounds[end]), ordered);
-    }
-  }
-  ids.reserve(rows.size());
-  for (const auto& r : rows) ids.push_back(r.id);
   return true;
 }
 
@@ -337,10 +259,6 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   bool read = false;
   if (!query.ascending_sql.empty()) {
     read = read_ids_descending(db, query.ascending_sql, cache.all_rows, ids);
-    if (!read) ids.clear();
-  }
-  if (!read && !query.text_sql.empty()) {
-    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, cache.all_rows, ids);
     if (!read) ids.clear();
   }
   if (!read) {

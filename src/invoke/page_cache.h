@@ -71,16 +71,10 @@ std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache
 // both, and the view is that order reversed with each run of equal keys put back in id order
 // (a descending sort whose ties stay in id order), as long as the keys are all NULLs and
 // numbers of one kind; otherwise `sql` answers.
-// `text_sql`, when set, is tried first too: it yields (sort key, id) in id order, and the view
-// is those rows sorted here by the key's bytes (NULLs first; all descending when
-// `text_descending`), ties kept in id order, as long as every key is a text or NULL; the
-// caller sets it only for a key whose collation is SQLite's binary one.
 struct ViewQuery {
   std::string key;
   std::string sql;
   std::string ascending_sql;
-  std::string text_sql;
-  bool text_descending = false;
   bool drop_deleted = false;
   bool sort_on_threads = false;
 };

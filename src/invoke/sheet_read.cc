@@ -163,21 +163,12 @@ bool has_number_affinity(const std::vector<TableColumn>& info, const std::string
   return false;
 }
 
-// Whether ORDER BY `column` of `table` compares with the binary collation (the default).
-bool has_binary_collation(sqlite3* db, const std::string& table, const std::string& column) {
-  const char* collation = nullptr;
-  if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), nullptr,
-                                    &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return false;
-  return collation != nullptr && sqlite3_stricmp(collation, "BINARY") == 0;
-}
-
 // How the ids of a sorted or filtered state are read. A sort alone reads every row, deleted
 // ones too, so that a key with a shadow index is read from that index alone in its order; the
 // page statement instead walks the live rows (all NULL in the deleted_at index, so in id
 // order) and sorts them all in memory, which gives equal keys in id order: "id ASC" keeps
 // that order. With filters the page statement's own plan measured faster, so it stays.
-ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<TableColumn>& info) {
+ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info) {
   ViewQuery q;
   q.key = page_statement_body(args.table, args.order, args.filters);
   if (!args.filters.empty() || args.order.empty()) {
@@ -196,13 +187,6 @@ ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<Tabl
     q.ascending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
                       key + " ASC, id ASC";
   }
-  // A text key has no index: sorted here on a few threads rather than by SQLite on one.
-  if (args.order.size() == 1 && !has_number_affinity(info, args.order[0].first) &&
-      has_binary_collation(db, args.table, args.order[0].first)) {
-    const std::string key = quote_ident(args.order[0].first);
-    q.text_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY id ASC";
-    q.text_descending = args.order[0].second == "desc";
-  }
   q.drop_deleted = true;
   q.sort_on_threads = true;
   return q;
@@ -217,7 +201,7 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const std::vector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
-    view = view_ids(db, cache, view_query(db, args, info));
+    view = view_ids(db, cache, view_query(args, info));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
