@@ -61,5 +61,71 @@ TEST(SelectNeighbours, KeepTheFourKeysFirstAndAnswerEmptyPages) {
   EXPECT_EQ(page["total"], 1);
 }
 
+// The neighbour keys as one search per row finds them, through the console.
+Json searched_neighbours(Core& core, const Json& page) {
+  Json before = Json::array(), after = Json::array();
+  for (std::size_t i = 0; i < page["ids"].size(); ++i) {
+    const Json& stored = page["stored"][i];
+    if (stored.is_null()) {
+      before.push_back(nullptr);
+      after.push_back(nullptr);
+      continue;
+    }
+    std::string o = stored.dump(), id = page["ids"][i].dump();
+    auto one = [&](const std::string& sql) {
+      Json rows = core.ok("invoke_query_console", Json{{"query", sql}}.dump());
+      return rows.empty() ? Json(nullptr) : Json(std::stod(rows[0][0].get<std::string>()));
+    };
+    before.push_back(one("SELECT CAST(ordinal AS REAL) FROM \"S\" WHERE deleted_at IS NULL AND ordinal <= " + o +
+                         " AND NOT (ordinal = " + o + " AND id >= " + id +
+                         ") ORDER BY ordinal DESC, id DESC LIMIT 1"));
+    after.push_back(one("SELECT CAST(ordinal AS REAL) FROM \"S\" WHERE deleted_at IS NULL AND ordinal >= " + o +
+                        " AND NOT (ordinal = " + o + " AND id <= " + id +
+                        ") ORDER BY ordinal ASC, id ASC LIMIT 1"));
+  }
+  return Json::array({before, after});
+}
+
+TEST(SelectNeighbours, EqualOrdinalsNullsAndNoIndexAnswerAsOneSearchPerRow) {
+  Core core;
+  // Mostly one ordinal, a few below and above it, NULL ordinals first, deleted rows among them.
+  std::string rows;
+  for (int i = 1; i <= 60; ++i) {
+    std::string ordinal = i % 13 == 0 ? "NULL" : i % 7 == 0 ? std::to_string(i) : "3";
+    if (i % 17 == 0) ordinal = "-1.25";
+    rows += std::string(i > 1 ? "," : "") + "(" + ordinal + ",'r" + std::to_string(i % 9) + "'," +
+            (i % 11 == 0 ? "5" : "NULL") + ")";
+  }
+  make_sheet(core, rows);
+  const std::string reads[] = {
+      R"(,"order":{},"filters":[])",
+      R"(,"order":{"col_1":"desc"},"filters":[])",
+      R"(,"order":{},"filters":[{"column":"col_1","operator":"LIKE","value":"'r1%'"}])",
+  };
+  auto check = [&](const std::string& what) {
+    for (const auto& extra : reads) {
+      for (int offset : {0, 20}) {
+        Json kept = select(core, extra, offset);
+        core.ok("invoke_query_console", R"({"query":"BEGIN"})");
+        Json plain = select(core, extra, offset);
+        core.ok("invoke_query_console", R"({"query":"ROLLBACK"})");
+        Json want = searched_neighbours(core, kept);
+        EXPECT_EQ(kept["before"], want[0]) << what << extra << offset;
+        EXPECT_EQ(kept["after"], want[1]) << what << extra << offset;
+        EXPECT_EQ(plain, kept) << what << extra << offset;
+      }
+    }
+  };
+  check("no index");
+  auto run = [&](const std::string& sql) {
+    core.ok("invoke_query_console", Json{{"query", sql}}.dump());
+  };
+  run("CREATE INDEX \"S_ordinal_index\" ON \"S\" (ordinal)");
+  check("ordinal index");
+  // An ordinal that is no number: ranked by SQLite's order, searched by its own comparisons.
+  run("UPDATE \"S\" SET ordinal = 'x' WHERE id = 5");
+  check("a text ordinal");
+}
+
 }  // namespace
 }  // namespace orvel

@@ -1,6 +1,10 @@
 #include "invoke/page_cache.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
 
 #include "base/sql_text.h"
 
@@ -41,18 +45,104 @@ bool current_state(sqlite3* db, DatabaseState& s) {
 }
 
 // Reads column 0 of every row of `sql` as an integer id.
-bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids) {
+bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
+              std::size_t expected = 0) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
     return false;
   Stmt stmt(raw);
   if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  ids.reserve(expected);
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER) return false;
     ids.push_back(sqlite3_column_int64(raw, 0));
   }
   return rc == SQLITE_DONE;
+}
+
+// Reads (key, id) rows in ascending order of both into `ids` in descending key order, ties by
+// ascending id. False when a key is a text or blob, or integers and reals are mixed, where
+// equal keys are not told by comparing the values here as SQLite would.
+bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
+                         std::vector<std::int64_t>& ids) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return false;
+  Stmt stmt(raw);
+  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  // NULL keys come first, so they are counted; the others are kept as their bits, all of the
+  // one number kind that every non-NULL key must share.
+  std::size_t nulls = 0;
+  std::vector<std::int64_t> keys;
+  keys.reserve(expected);
+  ids.reserve(expected);
+  int kind = SQLITE_NULL;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
+    int k = sqlite3_column_type(raw, 0);
+    if (k == SQLITE_NULL) {
+      if (!keys.empty()) return false;
+      ++nulls;
+    } else {
+      if (k != SQLITE_INTEGER && k != SQLITE_FLOAT) return false;
+      if (kind != SQLITE_NULL && kind != k) return false;
+      kind = k;
+      std::int64_t bits;
+      if (k == SQLITE_INTEGER) {
+        bits = sqlite3_column_int64(raw, 0);
+      } else {
+        double d = sqlite3_column_double(raw, 0);
+        if (d == 0) d = 0;  // -0.0 and 0.0 are one key
+        std::memcpy(&bits, &d, sizeof bits);
+      }
+      keys.push_back(bits);
+    }
+    ids.push_back(sqlite3_column_int64(raw, 1));
+  }
+  if (rc != SQLITE_DONE) return false;
+  // Keys descending, then each run of equal keys turned back into id order; NULLs last.
+  auto numbered = ids.begin() + static_cast<std::ptrdiff_t>(nulls);
+  std::reverse(numbered, ids.end());
+  std::reverse(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    std::reverse(numbered + static_cast<std::ptrdiff_t>(i), numbered + static_cast<std::ptrdiff_t>(j));
+    i = j;
+  }
+  std::rotate(ids.begin(), numbered, ids.end());
+  return true;
+}
+
+// Lets SQLite sort the way a deferred index of the import is built: runs of the page cache's
+// size sorted on helper threads in file-backed temporary storage, then merged, several times
+// as fast on a million keys as one in-memory list. Switching temporary storage drops the
+// connection's temporary tables, so it is done only while there are none (the cache is only
+// used outside transactions); both settings are put back before returning.
+bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
+                                 std::vector<std::int64_t>& ids) {
+  std::int64_t store = 0, temp_objects = 1;
+  const bool switch_store =
+      pragma_value(db, "PRAGMA temp_store", store) && store == 2 &&
+      pragma_value(db, "SELECT count(*) FROM temp.sqlite_schema", temp_objects) &&
+      temp_objects == 0 && sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS,
+                                    static_cast<int>(std::clamp(cores, 1u, 4u)));
+  bool read = read_ids(db, sql, ids, expected);
+  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
+  if (switch_store) {
+    (void)sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (!read) {
+      // Temporary files may be out of reach; the sort in memory still answers.
+      ids.clear();
+      read = read_ids(db, sql, ids, expected);
+    }
+  }
+  return read;
 }
 
 }  // namespace
@@ -83,14 +173,34 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   if (cache.has_positions) return true;
   if (cache.positions_failed) return false;
   cache.positions_failed = true;
+  const std::string t = quote_ident(table);
+  // Every row, live or not, read from the ordinal index alone (it holds the id), less the
+  // deleted ones read as a range of the deleted_at index: asking for live rows here instead
+  // would look up every row in the table, which is most of the cost on a wide sheet.
+  std::vector<std::int64_t> deleted;
+  if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
   std::vector<std::int64_t> ids;
-  // The unary plus keeps the planner off the deleted_at index, which would leave every live
-  // row to be sorted; walking the ordinal index yields them already in display order.
-  if (!read_ids(db,
-                "SELECT id FROM " + quote_ident(table) +
-                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
-                ids))
+  if (!read_ids(db, "SELECT id FROM " + t + " ORDER BY ordinal ASC, id ASC", ids,
+                cache.has_total ? static_cast<std::size_t>(cache.total) + deleted.size() : 0))
     return false;
+  const std::size_t all_rows = ids.size();
+  if (!deleted.empty()) {
+    // A bitmap of the deleted ids where they are compact, else a sorted list.
+    auto [dlo, dhi] = std::minmax_element(deleted.begin(), deleted.end());
+    const bool compact = *dlo >= 0 && *dhi <= static_cast<std::int64_t>(2 * ids.size() + 1024);
+    std::vector<bool> marked;
+    if (compact) {
+      marked.assign(static_cast<std::size_t>(*dhi) + 1, false);
+      for (auto id : deleted) marked[static_cast<std::size_t>(id)] = true;
+    } else {
+      std::sort(deleted.begin(), deleted.end());
+    }
+    std::erase_if(ids, [&](std::int64_t id) {
+      if (!compact) return std::binary_search(deleted.begin(), deleted.end(), id);
+      return id >= 0 && static_cast<std::uint64_t>(id) < marked.size() &&
+             marked[static_cast<std::size_t>(id)];
+    });
+  }
   if (ids.size() >= UINT32_MAX) return false;
 
   std::vector<std::uint32_t> dense;
@@ -113,6 +223,7 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
     }
   }
   cache.display_ids = std::move(ids);
+  cache.all_rows = all_rows;
   cache.dense = std::move(dense);
   cache.sparse = std::move(sparse);
   cache.has_positions = true;
@@ -130,15 +241,35 @@ std::uint32_t position_of(const SheetCache& cache, std::int64_t id) {
   return cache.dense[static_cast<std::size_t>(id)];
 }
 
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const std::string& body) {
+std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id) {
+  std::uint32_t position = position_of(cache, id);
+  if (position == 0) return {0, 0};
+  const auto& ids = cache.display_ids;
+  return {position > 1 ? ids[position - 2] : 0, position < ids.size() ? ids[position] : 0};
+}
+
+const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
   for (auto it = cache.views.begin(); it != cache.views.end(); ++it) {
-    if (it->first != body) continue;
+    if (it->first != query.key) continue;
     cache.views.splice(cache.views.begin(), cache.views, it);
     return &cache.views.front().second;
   }
+  if (query.drop_deleted && !cache.has_positions) return nullptr;
   std::vector<std::int64_t> ids;
-  if (!read_ids(db, "SELECT id" + body, ids)) return nullptr;
-  cache.views.emplace_front(body, std::move(ids));
+  bool read = false;
+  if (!query.ascending_sql.empty()) {
+    read = read_ids_descending(db, query.ascending_sql, cache.all_rows, ids);
+    if (!read) ids.clear();
+  }
+  if (!read) {
+    read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, ids)
+                                 : read_ids(db, query.sql, ids);
+  }
+  if (!read) return nullptr;
+  if (query.drop_deleted) {
+    std::erase_if(ids, [&](std::int64_t id) { return position_of(cache, id) == 0; });
+  }
+  cache.views.emplace_front(query.key, std::move(ids));
   if (cache.views.size() > kMaxViews) cache.views.pop_back();
   return &cache.views.front().second;
 }

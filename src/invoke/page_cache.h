@@ -36,6 +36,7 @@ struct SheetCache {
   bool has_positions = false;
   bool positions_failed = false;
   std::vector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
+  std::size_t all_rows = 0;  // rows of the table, deleted ones included
   // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
   std::vector<std::uint32_t> dense;  // 0 for an id that is not live
   std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
@@ -58,10 +59,30 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache);
 // The position of the live row `id`; 0 when it has none. Needs has_positions.
 std::uint32_t position_of(const SheetCache& cache, std::int64_t id);
 
-// The ids that "SELECT id" + `body` yields, read once per state and kept among the sheet's
-// most recent views; nullptr when they can't be read (the caller then runs the page statement
-// itself, which answers whatever failure there is).
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const std::string& body);
+// The ids of the live rows just before and just after the live row `id` in display order
+// (0 at either end, or for an id that is not live). Needs has_positions.
+std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id);
+
+// How the ids of one sort and filter state are read. `key` names the state among the kept
+// views (the page statement's body); `sql` yields column 0 as the ids in the state's order.
+// With `drop_deleted` it yields deleted rows too, which are dropped here by their missing
+// position; with `sort_on_threads` SQLite's sort may run file-backed on helper threads.
+// `ascending_sql`, when set, is tried first: it yields (sort key, id) in ascending order of
+// both, and the view is that order reversed with each run of equal keys put back in id order
+// (a descending sort whose ties stay in id order), as long as the keys are all NULLs and
+// numbers of one kind; otherwise `sql` answers.
+struct ViewQuery {
+  std::string key;
+  std::string sql;
+  std::string ascending_sql;
+  bool drop_deleted = false;
+  bool sort_on_threads = false;
+};
+
+// The ids that `query` yields, read once per state and kept among the sheet's most recent
+// views; nullptr when they can't be read (the caller then runs the page statement itself,
+// which answers whatever failure there is). Needs has_positions when `drop_deleted` is set.
+const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query);
 
 }  // namespace orvel
 

@@ -63,8 +63,27 @@ std::vector<int> cell_indexes(sqlite3_stmt* stmt, const std::vector<std::string>
   return at;
 }
 
+// Whether column `index` of the current row is NULL or a number that a double holds exactly,
+// so that comparing it as a double orders it as SQLite does.
+bool exact_ordinal(sqlite3_stmt* stmt, int index) {
+  constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
+  switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_NULL:
+    case SQLITE_FLOAT:
+      return true;
+    case SQLITE_INTEGER: {
+      std::int64_t v = sqlite3_column_int64(stmt, index);
+      return v <= kExactLimit && v >= -kExactLimit;
+    }
+    default:
+      return false;
+  }
+}
+
 // Appends the current row of `stmt` to the answer: its id and the requested cells.
-Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResult& out) {
+// `exact` gets, per row, whether its stored ordinal is a number that a double holds exactly.
+Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResult& out,
+                std::vector<char>& exact) {
   auto id = column_int64(stmt, 0);
   if (!id) return std::move(id).take_error();
   out.ids.push_back(id.value());
@@ -73,6 +92,7 @@ Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResul
   } else {
     out.stored.emplace_back(sqlite3_column_double(stmt, 1));
   }
+  exact.push_back(exact_ordinal(stmt, 1));
   std::vector<std::string> row;
   row.reserve(at.size());
   for (int index : at) {
@@ -87,14 +107,14 @@ Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResul
 
 // The page as the page statement itself answers it, row by row.
 Status read_page_rows(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& columns,
-                      SheetSelectResult& out) {
+                      SheetSelectResult& out, std::vector<char>& exact) {
   if (auto p = check_no_parameters(stmt); !p) return p;
   std::vector<int> at = cell_indexes(stmt, columns);
   for (;;) {
     auto rc = step(db, stmt);
     if (!rc) return std::move(rc).take_error();
     if (rc.value() == SQLITE_DONE) return ok_status();
-    if (auto s = read_row(stmt, at, out); !s) return s;
+    if (auto s = read_row(stmt, at, out, exact); !s) return s;
   }
 }
 
@@ -125,15 +145,63 @@ Status number_rows(sqlite3* db, const std::string& table, SheetSelectResult& out
   return ok_status();
 }
 
+// Whether `name` is declared with SQLite's INTEGER or REAL affinity (the shadow columns, id,
+// ordinal and deleted_at of a sheet).
+bool has_number_affinity(const std::vector<TableColumn>& info, const std::string& name) {
+  for (const auto& c : info) {
+    if (c.name != name) continue;
+    std::string type;
+    for (char ch : c.type) type.push_back(static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
+    if (type.find("INT") != std::string::npos) return true;
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos || type.find("BLOB") != std::string::npos ||
+        type.empty())
+      return false;
+    return type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
+           type.find("DOUB") != std::string::npos;
+  }
+  return false;
+}
+
+// How the ids of a sorted or filtered state are read. A sort alone reads every row, deleted
+// ones too, so that a key with a shadow index is read from that index alone in its order; the
+// page statement instead walks the live rows (all NULL in the deleted_at index, so in id
+// order) and sorts them all in memory, which gives equal keys in id order: "id ASC" keeps
+// that order. With filters the page statement's own plan measured faster, so it stays.
+ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info) {
+  ViewQuery q;
+  q.key = page_statement_body(args.table, args.order, args.filters);
+  if (!args.filters.empty() || args.order.empty()) {
+    q.sql = "SELECT id" + q.key;
+    return q;
+  }
+  q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY ";
+  for (const auto& [key, direction] : args.order) q.sql += quote_ident(key) + " " + direction + ", ";
+  q.sql += "id ASC";
+  // A descending key read from its index forwards costs a fraction of SQLite's sort of each
+  // run of equal keys by id. Only for a number column: a text one has no index to read, and
+  // its keys would be sorted twice.
+  if (args.order.size() == 1 && args.order[0].second == "desc" &&
+      has_number_affinity(info, args.order[0].first)) {
+    const std::string key = quote_ident(args.order[0].first);
+    q.ascending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
+                      key + " ASC, id ASC";
+  }
+  q.drop_deleted = true;
+  q.sort_on_threads = true;
+  return q;
+}
+
 // The page read through the cache: the view's ids for this offset and limit, each row fetched
 // by its id with the page statement's own column list, so that values and failures are read
 // from the same rows in the same order. Absent when the cache can't serve this read.
 std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
-                                       SheetSelectResult& out) {
+                                       const std::vector<TableColumn>& info,
+                                       SheetSelectResult& out, std::vector<char>& exact) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const std::vector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
-    view = view_ids(db, cache, page_statement_body(args.table, args.order, args.filters));
+    view = view_ids(db, cache, view_query(args, info));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
@@ -160,7 +228,7 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
       if (rc == SQLITE_DONE) return std::nullopt;
       return error(error_text(db, rc));
     }
-    if (auto s = read_row(raw, at, out); !s) return s;
+    if (auto s = read_row(raw, at, out, exact); !s) return s;
   }
   out.ordinals.reserve(out.ids.size());
   for (auto id : out.ids) out.ordinals.push_back(position_of(cache, id));
@@ -180,32 +248,70 @@ Result<std::optional<double>> neighbour(sqlite3* db, sqlite3_stmt* stmt, double 
   return std::optional<double>(sqlite3_column_double(stmt, 0));
 }
 
-// Fills `before` and `after` for every answered row; each is one lookup on the ordinal index.
+// Fills `before` and `after` for every answered row. Where the sheet is ranked and the row's
+// stored ordinal compares as a double, its neighbours are the rows beside it in the ranking,
+// read by id; else one search on the ordinal index each, which can scan the sheet when many
+// rows share an ordinal or the index is gone.
 // "+deleted_at" keeps SQLite off the deleted_at index: on a sheet whose rows are all live it
 // picks that one for the equality, which turns every lookup into a scan and sort of the table.
-Status add_neighbours(sqlite3* db, const std::string& table, SheetSelectResult& out) {
-  const std::string t = quote_ident(table);
-  auto prev = prepare_single(db, "SELECT ordinal FROM " + t +
-                                     " WHERE +deleted_at IS NULL AND ordinal <= ?1 AND NOT "
-                                     "(ordinal = ?1 AND id >= ?2) ORDER BY ordinal DESC, id DESC "
-                                     "LIMIT 1");
-  if (!prev) return std::move(prev).take_error();
-  auto next = prepare_single(db, "SELECT ordinal FROM " + t +
-                                     " WHERE +deleted_at IS NULL AND ordinal >= ?1 AND NOT "
-                                     "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
-                                     "LIMIT 1");
-  if (!next) return std::move(next).take_error();
+Status add_neighbours(sqlite3* db, const std::string& table, const SheetCache* ranked,
+                      const std::vector<char>& exact, SheetSelectResult& out) {
   out.before.reserve(out.ids.size());
   out.after.reserve(out.ids.size());
+  const std::string t = quote_ident(table);
+  Stmt by_id;
+  if (ranked != nullptr && ranked->has_positions) {
+    auto made = prepare_single(db, "SELECT ordinal FROM " + t + " WHERE id = ?1");
+    if (!made) return std::move(made).take_error();
+    by_id = std::move(made).value();
+  }
+  // The stored ordinal of the live row `id` (0: none) as the search would answer it.
+  auto ordinal_of = [&](std::int64_t id) -> Result<std::optional<double>> {
+    if (id == 0) return std::optional<double>();
+    sqlite3_reset(by_id.get());
+    sqlite3_bind_int64(by_id.get(), 1, id);
+    auto rc = step(db, by_id.get());
+    if (!rc) return std::move(rc).take_error();
+    if (rc.value() != SQLITE_ROW || sqlite3_column_type(by_id.get(), 0) == SQLITE_NULL)
+      return std::optional<double>();
+    return std::optional<double>(sqlite3_column_double(by_id.get(), 0));
+  };
+  Stmt prev, next;
   for (std::size_t i = 0; i < out.ids.size(); ++i) {
     if (!out.stored[i]) {
       out.before.emplace_back(std::nullopt);
       out.after.emplace_back(std::nullopt);
       continue;
     }
-    auto b = neighbour(db, prev->get(), *out.stored[i], out.ids[i]);
+    if (by_id && exact[i]) {
+      // A live row with a number: its neighbours in display order are those the searches
+      // find (rows without a number sort before every number, texts and blobs after).
+      auto [b_id, a_id] = display_neighbours(*ranked, out.ids[i]);
+      auto b = ordinal_of(b_id);
+      if (!b) return std::move(b).take_error();
+      auto a = ordinal_of(a_id);
+      if (!a) return std::move(a).take_error();
+      out.before.push_back(b.value());
+      out.after.push_back(a.value());
+      continue;
+    }
+    if (!prev) {
+      auto p = prepare_single(db, "SELECT ordinal FROM " + t +
+                                      " WHERE +deleted_at IS NULL AND ordinal <= ?1 AND NOT "
+                                      "(ordinal = ?1 AND id >= ?2) ORDER BY ordinal DESC, id DESC "
+                                      "LIMIT 1");
+      if (!p) return std::move(p).take_error();
+      prev = std::move(p).value();
+      auto n = prepare_single(db, "SELECT ordinal FROM " + t +
+                                      " WHERE +deleted_at IS NULL AND ordinal >= ?1 AND NOT "
+                                      "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
+                                      "LIMIT 1");
+      if (!n) return std::move(n).take_error();
+      next = std::move(n).value();
+    }
+    auto b = neighbour(db, prev.get(), *out.stored[i], out.ids[i]);
     if (!b) return std::move(b).take_error();
-    auto a = neighbour(db, next->get(), *out.stored[i], out.ids[i]);
+    auto a = neighbour(db, next.get(), *out.stored[i], out.ids[i]);
     if (!a) return std::move(a).take_error();
     out.before.push_back(b.value());
     out.after.push_back(a.value());
@@ -256,29 +362,44 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
         if (!stmt) return std::move(stmt).take_error();
 
         SheetSelectResult out{total.value(), {}, {}, {}, {}, {}, {}};
+        std::vector<char> exact;
         // A LIMIT or OFFSET beyond the signed 64-bit range is a REAL to SQLite, which fails
         // the statement when it runs; only the statement itself can answer that.
         const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
         if (cache != nullptr && args.limit != 0 && in_range && stmt->get() != nullptr &&
             id_is_integer_key(info.value())) {
-          if (auto cached = read_page_cached(db, *cache, args, out)) {
+          if (auto cached = read_page_cached(db, *cache, args, info.value(), out, exact)) {
             if (!*cached) return std::move(*cached).take_error();
-            if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
+            if (auto s = add_neighbours(db, args.table, cache, exact, out); !s)
+              return std::move(s).take_error();
             return out;
           }
           out = SheetSelectResult{total.value(), {}, {}, {}, {}, {}, {}};
+          exact.clear();
         }
 
-        if (auto s = read_page_rows(db, stmt->get(), args.columns, out); !s)
+        if (auto s = read_page_rows(db, stmt->get(), args.columns, out, exact); !s)
           return std::move(s).take_error();
-        if (cache != nullptr && id_is_integer_key(info.value()) &&
-            fill_positions(db, args.table, *cache)) {
+        // Without a cache (inside a transaction) the sheet is still ranked once, here, for
+        // both the positions and the neighbours; the numbering statement answers only where
+        // the ids can't be ranked.
+        SheetCache local;
+        SheetCache* ranked = nullptr;
+        if (id_is_integer_key(info.value())) {
+          if (cache != nullptr && fill_positions(db, args.table, *cache)) {
+            ranked = cache;
+          } else if (cache == nullptr && fill_positions(db, args.table, local)) {
+            ranked = &local;
+          }
+        }
+        if (ranked != nullptr) {
           out.ordinals.reserve(out.ids.size());
-          for (auto id : out.ids) out.ordinals.push_back(position_of(*cache, id));
+          for (auto id : out.ids) out.ordinals.push_back(position_of(*ranked, id));
         } else if (auto s = number_rows(db, args.table, out); !s) {
           return std::move(s).take_error();
         }
-        if (auto s = add_neighbours(db, args.table, out); !s) return std::move(s).take_error();
+        if (auto s = add_neighbours(db, args.table, ranked, exact, out); !s)
+          return std::move(s).take_error();
         return out;
       },
       kLockFailure);

@@ -4,8 +4,10 @@
 // invoke_select answers as its straightforward statements would (a live row count, one page
 // statement, a numbering of the whole sheet), but outside a transaction it reuses, while the
 // database stays as it is, the positions and the ids a filter and sort select (page_cache.h),
-// so that a page costs about as much as its own rows. Rows with equal sort keys come in an
-// order of SQLite's choosing either way; without a sort, rows of equal `ordinal` come by `id`.
+// so that a page costs about as much as its own rows. Rows with equal sort keys come by `id`,
+// as the page statement gives them; rows of equal `ordinal` without a sort come in an order of
+// SQLite's choosing with filters, else by `id`. A page's neighbour keys come from the same
+// ranking of the sheet, so no page costs more than numbering the whole sheet.
 #ifndef ORVEL_INVOKE_SHEET_READ_H_
 #define ORVEL_INVOKE_SHEET_READ_H_
 

@@ -1,0 +1,122 @@
+// Pages read through what earlier reads kept, against the page statement and the numbering of
+// the whole sheet read inside a transaction (where nothing kept is used): sorts with many equal
+// keys, NULL keys and deleted rows, with and without a shadow index, filters, and edits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sheet_support.h"
+
+namespace orvel {
+namespace {
+
+using testing::blank_sheet;
+using testing::console;
+using testing::Core;
+using testing::select;
+using testing::update;
+
+// 240 rows with few distinct keys: col_1 text (NULL on every 11th row), col_1_real a number
+// (NULL on every 10th) and col_2_date a date (NULL on every 4th), the last two indexed as an
+// import indexes them; col_3_real all NULL and without an index. Rows 7 to 9 share an ordinal
+// and every 23rd row is deleted.
+std::string tied_sheet(Core& core) {
+  std::string t = blank_sheet(core, 3, 240);
+  std::string q = "\"" + t + "\"";
+  EXPECT_TRUE(update(core, t,
+                     {"UPDATE " + q +
+                          " SET col_1 = CASE WHEN id % 11 = 0 THEN NULL ELSE 'k' || (id * 7 % 13) END,"
+                          " col_1_real = CASE WHEN id % 10 = 0 THEN NULL ELSE (id * 7919) % 17 END,"
+                          " col_2 = 'v' || id,"
+                          " col_2_date = CASE WHEN id % 4 = 0 THEN NULL ELSE 1700000000 + (id % 9) * "
+                          "86400 END",
+                      "UPDATE " + q + " SET ordinal = 5 WHERE id BETWEEN 7 AND 9",
+                      "UPDATE " + q + " SET deleted_at = 1700000000 WHERE id % 23 = 0"})
+                  .ok);
+  for (const char* c : {"col_1_real", "col_2_date"})
+    console(core, "CREATE INDEX \"index_" + t + "_" + c + "\" ON " + q + " (\"" + c + "\")");
+  return t;
+}
+
+std::vector<std::string> read_cases() {
+  const char* orders[] = {
+      "{}",
+      R"({"col_1_real":"asc"})",
+      R"({"col_1_real":"desc"})",
+      R"({"col_2_date":"asc"})",
+      R"({"col_2_date":"desc"})",
+      R"({"col_1":"asc"})",
+      R"({"col_1":"desc"})",
+      R"({"col_3_real":"desc"})",
+      R"({"ordinal":"desc"})",
+      R"({"col_1":"desc","col_1_real":"asc"})",
+  };
+  const char* filters[] = {
+      "[]",
+      R"([["col_1","LIKE","'k1%'"]])",
+      R"([["col_1_real",">","5"],["col_2_date","<>","NULL"]])",
+      R"([["col_2_date","<","1700300000"]])",
+  };
+  const char* pages[] = {R"("offset":0,"limit":50)", R"("offset":100,"limit":70)",
+                         R"("offset":200,"limit":50)"};
+  std::vector<std::string> out;
+  for (const char* o : orders) {
+    for (const char* f : filters) {
+      for (const char* p : pages)
+        out.push_back(std::string(R"("columns":["col_2","col_1"],)") + p + R"(,"order":)" + o +
+                      R"(,"filters":)" + f);
+    }
+  }
+  return out;
+}
+
+// Every case answered the same, rows, ties and neighbour keys included, cold and repeated.
+void expect_kept_reads_match_plain(Core& core, const std::string& t) {
+  const std::vector<std::string> cases = read_cases();
+  console(core, "BEGIN");
+  std::vector<Reply> plain;
+  for (const auto& rest : cases) plain.push_back(select(core, t, rest));
+  console(core, "ROLLBACK");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Reply cold = select(core, t, cases[i]);
+    Reply again = select(core, t, cases[i]);
+    ASSERT_TRUE(plain[i].ok) << cases[i] << ": " << plain[i].text;
+    EXPECT_EQ(cold.text, plain[i].text) << cases[i];
+    EXPECT_EQ(again.text, plain[i].text) << cases[i];
+  }
+}
+
+TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
+  Core core;
+  std::string t = tied_sheet(core);
+  expect_kept_reads_match_plain(core, t);
+
+  // After edits: keys rewritten into more ties, rows deleted and brought back, a new row.
+  std::string q = "\"" + t + "\"";
+  ASSERT_TRUE(update(core, t,
+                     {"UPDATE " + q + " SET col_1_real = 3, col_1 = 'k3' WHERE id % 5 = 1",
+                      "UPDATE " + q + " SET deleted_at = NULL WHERE id = 46",
+                      // Integers and reals in one key column: equal keys are SQLite's to tell.
+                      "UPDATE " + q + " SET col_2_date = 1700086400.0 + (id % 2) / 2.0 WHERE id % 6 = 1",
+                      "UPDATE " + q + " SET deleted_at = 1 WHERE id BETWEEN 30 AND 40",
+                      "INSERT INTO " + q +
+                          " (ordinal, col_1, col_1_real, col_2_date) VALUES (5, 'k3', 3, NULL)"})
+                  .ok);
+  expect_kept_reads_match_plain(core, t);
+}
+
+TEST(SheetReadPlans, TheFirstSortedPageIsTheStatementsPage) {
+  // Nothing read before: the sort is the first read of the state and of the sheet.
+  Core core;
+  std::string t = tied_sheet(core);
+  const std::string rest =
+      R"("columns":["col_1"],"offset":60,"limit":40,"order":{"col_1_real":"desc"},"filters":[])";
+  console(core, "BEGIN");
+  Reply plain = select(core, t, rest);
+  console(core, "ROLLBACK");
+  EXPECT_EQ(select(core, t, rest).text, plain.text);
+}
+
+}  // namespace
+}  // namespace orvel
