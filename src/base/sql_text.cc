@@ -79,8 +79,12 @@ Result<int> step(sqlite3* db, sqlite3_stmt* stmt) {
 Status execute(sqlite3* db, std::string_view sql) {
   auto stmt = prepare_single(db, sql);
   if (!stmt) return std::move(stmt).take_error();
-  if (auto p = check_no_parameters(stmt->get()); !p) return p;
-  auto rc = step(db, stmt->get());
+  return execute_prepared(db, stmt->get());
+}
+
+Status execute_prepared(sqlite3* db, sqlite3_stmt* stmt) {
+  if (auto p = check_no_parameters(stmt); !p) return p;
+  auto rc = step(db, stmt);
   if (!rc) return std::move(rc).take_error();
   if (rc.value() == SQLITE_ROW)
     return error("Execute returned results - did you mean to call query?");

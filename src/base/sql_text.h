@@ -53,6 +53,8 @@ Result<int> step(sqlite3* db, sqlite3_stmt* stmt);
 
 // Runs `sql` for its effect: one statement, no parameters, stepped once; a result row fails.
 Status execute(sqlite3* db, std::string_view sql);
+// The same for a statement already prepared (null: a text without a statement).
+Status execute_prepared(sqlite3* db, sqlite3_stmt* stmt);
 
 // Runs every statement of `sql` in turn, ignoring any rows they yield (pragma batches).
 Status execute_batch(sqlite3* db, std::string_view sql);

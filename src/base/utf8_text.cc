@@ -38,8 +38,9 @@ std::string lossy_utf8(std::string_view text) {
   return out;
 }
 
-void append_lossy_utf8(std::string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size();) {
+void append_lossy_utf8(std::string_view text, std::string& out, std::size_t max_chars) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size() && chars < max_chars; ++chars) {
     const int n = utf8_sequence_at(text, i);
     if (n > 0) {
       out.append(text.substr(i, static_cast<std::size_t>(n)));

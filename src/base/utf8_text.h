@@ -21,8 +21,10 @@ int utf8_sequence_at(std::string_view text, std::size_t i);
 // replacement and a lone stray byte gives one.
 std::string lossy_utf8(std::string_view text);
 
-// Appends lossy_utf8(text) to `out`.
-void append_lossy_utf8(std::string_view text, std::string& out);
+// Appends lossy_utf8(text) to `out`, or only its first `max_chars` characters (a replacement
+// character counts as one), never cutting a character apart.
+void append_lossy_utf8(std::string_view text, std::string& out,
+                       std::size_t max_chars = std::string_view::npos);
 
 }  // namespace orvel
 

@@ -1,12 +1,12 @@
 #include "invoke/import_line.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "base/sql_text.h"
 #include "invoke/import_encoding.h"
 #include "invoke/import_pipeline.h"
 #include "invoke/import_values.h"
-#include "base/sql_text.h"
+#include "invoke/sort_threads.h"
 
 namespace orvel {
 namespace {
@@ -21,44 +21,12 @@ std::string create_index_sql(const ImportContext& ctx, ShadowColumn c) {
          quote_ident(ctx.table) + "(" + quote_ident(column) + ")";
 }
 
-// The first column of the one row that `sql` answers, as an integer.
-Result<std::int64_t> query_int(sqlite3* db, const char* sql) {
-  auto made = prepare_single(db, sql);
-  if (!made) return std::move(made).take_error();
-  Stmt stmt = std::move(made).value();
-  auto rc = step(db, stmt.get());
-  if (!rc) return std::move(rc).take_error();
-  if (*rc != SQLITE_ROW) return error("no row");
-  return column_int64(stmt.get(), 0);
-}
-
-// Sort threads for a deferred index: the sort of a million keys is most of its cost, and
-// SQLite splits it among this many helper threads.
-int index_sort_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 4u));
-}
-
-// Builds a deferred index. With temporary storage in memory, SQLite sorts the whole column as
-// one list of separately allocated keys; with file-backed temporary storage it sorts runs the
-// size of the page cache, on helper threads, and merges them: several times as fast for a
-// million values. Switching drops the connection's temporary tables, so it is done only while
-// there are none and no transaction is open, and switched back before the lock is released.
-// Where the temporary files can't be made, the index is built in memory after all. The
-// connection's thread setting is put back as it was.
+// Builds a deferred index, its sort on helper threads; where the temporary files can't be
+// made, the index is built in memory after all.
 Status create_deferred_index(sqlite3* db, const std::string& sql) {
-  auto store = query_int(db, "PRAGMA temp_store");
-  auto temp_objects = query_int(db, "SELECT count(*) FROM temp.sqlite_schema");
-  const bool switch_store = store && *store == 2 && temp_objects && *temp_objects == 0 &&
-                            sqlite3_get_autocommit(db) != 0 &&
-                            execute(db, "PRAGMA temp_store = FILE");
-  const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, index_sort_threads());
+  const SortSettings settings = begin_threaded_sort(db);
   Status made = execute(db, sql);
-  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
-  if (switch_store) {
-    (void)execute(db, "PRAGMA temp_store = MEMORY");
-    if (!made) made = execute(db, sql);
-  }
+  if (end_threaded_sort(db, settings) && !made) made = execute(db, sql);
   return made;
 }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "base/sql_text.h"
+#include "invoke/sort_threads.h"
 
 namespace orvel {
 namespace {
@@ -109,38 +109,23 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t j = i + 1;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
-    std::reverse(numbered + static_cast<std::ptrdiff_t>(i), numbered + static_cast<std::ptrdiff_t>(j));
+    std::reverse(numbered + static_cast<std::ptrdiff_t>(i),
+                 numbered + static_cast<std::ptrdiff_t>(j));
     i = j;
   }
   std::rotate(ids.begin(), numbered, ids.end());
   return true;
 }
 
-// Lets SQLite sort the way a deferred index of the import is built: runs of the page cache's
-// size sorted on helper threads in file-backed temporary storage, then merged, several times
-// as fast on a million keys as one in-memory list. Switching temporary storage drops the
-// connection's temporary tables, so it is done only while there are none (the cache is only
-// used outside transactions); both settings are put back before returning.
+// Lets SQLite sort the way a deferred index of the import is built (sort_threads.h).
 bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
                                  std::vector<std::int64_t>& ids) {
-  std::int64_t store = 0, temp_objects = 1;
-  const bool switch_store =
-      pragma_value(db, "PRAGMA temp_store", store) && store == 2 &&
-      pragma_value(db, "SELECT count(*) FROM temp.sqlite_schema", temp_objects) &&
-      temp_objects == 0 && sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr,
-                                        nullptr) == SQLITE_OK;
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int threads = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS,
-                                    static_cast<int>(std::clamp(cores, 1u, 4u)));
+  const SortSettings settings = begin_threaded_sort(db);
   bool read = read_ids(db, sql, ids, expected);
-  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threads);
-  if (switch_store) {
-    (void)sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
-    if (!read) {
-      // Temporary files may be out of reach; the sort in memory still answers.
-      ids.clear();
-      read = read_ids(db, sql, ids, expected);
-    }
+  if (end_threaded_sort(db, settings) && !read) {
+    // Temporary files may be out of reach; the sort in memory still answers.
+    ids.clear();
+    read = read_ids(db, sql, ids, expected);
   }
   return read;
 }

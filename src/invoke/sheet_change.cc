@@ -65,12 +65,7 @@ Status run_element(sqlite3* db, std::string_view sql) {
     return error("Transaction statements are not allowed in a list of changes: " +
                  first_keyword(sql));
   }
-  if (auto p = check_no_parameters(stmt->get()); !p) return p;
-  auto rc = step(db, stmt->get());
-  if (!rc) return std::move(rc).take_error();
-  if (rc.value() == SQLITE_ROW)
-    return error("Execute returned results - did you mean to call query?");
-  return ok_status();
+  return execute_prepared(db, stmt->get());
 }
 
 // Whatever the list ran, the cached pages no longer count (the list may also have changed a
