@@ -101,6 +101,19 @@ const Json* find_key(const Json& object, std::string_view key) {
   return nullptr;
 }
 
+DecimalDigits shortest_digits(double d) {
+  // The scientific form "d.ddde±x" holds the shortest round-trip digits.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e_pos = sci.find('e');
+  DecimalDigits out{std::string(), 0};
+  for (char c : sci.substr(0, e_pos))
+    if (c != '.') out.digits.push_back(c);
+  out.point = std::atoi(std::string(sci.substr(e_pos + 1)).c_str()) + 1;
+  return out;
+}
+
 std::string format_double(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
@@ -109,17 +122,8 @@ std::string format_double(double d) {
   d = std::fabs(d);
   if (d == 0) return out + "0.0";
 
-  // Shortest round-trip digits and their exponent, from the scientific form "d.ddde±x".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, res.ptr - buf);
-  std::size_t e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos))
-    if (c != '.') digits.push_back(c);
-  int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+  auto [digits, kk] = shortest_digits(d);  // the decimal point stands after kk digits
   int length = static_cast<int>(digits.size());
-  int kk = exp10 + 1;   // the decimal point stands after kk digits
   int k = kk - length;  // value = digits × 10^k
 
   if (k >= 0 && kk <= 16) {

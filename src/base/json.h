@@ -39,10 +39,19 @@ std::string json_depth_error();
 const Json* find_key(const Json& object, std::string_view key);
 
 // Writes `value` compactly. Strings that are not valid UTF-8 have each maximal ill-formed
-// subpart replaced by U+FFFD (as lossy_utf8); doubles are written by format_double, non-finite ones as null.
+// subpart replaced by U+FFFD (as lossy_utf8); doubles are written by format_double, non-finite ones
+// as null.
 std::string write_json(const Json& value);
 void append_json(const Json& value, std::string& out);
 void append_json_string(std::string_view text, std::string& out);
+
+// The shortest run of decimal digits that reads back as the finite value |d|, and where its
+// point stands: |d| = 0.DIGITS × 10^point (zero gives "0" and 1).
+struct DecimalDigits {
+  std::string digits;
+  int point;
+};
+DecimalDigits shortest_digits(double d);
 
 // The shortest decimal text that reads back as `d`: "1.0", "0.001", "1.5e300", "1e20", "-0.0";
 // "NaN", "inf" and "-inf" for the non-finite values.

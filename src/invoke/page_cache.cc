@@ -45,13 +45,21 @@ bool current_state(sqlite3* db, DatabaseState& s) {
 }
 
 // Reads column 0 of every row of `sql` as an integer id.
-bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
-              std::size_t expected = 0) {
+// `sql` prepared as a statement without parameters; null when it isn't one.
+Stmt prepare_id_query(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    return false;
+    return nullptr;
   Stmt stmt(raw);
-  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return nullptr;
+  return stmt;
+}
+
+bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
+              std::size_t expected = 0) {
+  Stmt stmt = prepare_id_query(db, sql);
+  sqlite3_stmt* raw = stmt.get();
+  if (raw == nullptr) return false;
   ids.reserve(expected);
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -66,11 +74,9 @@ bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& id
 // equal keys are not told by comparing the values here as SQLite would.
 bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
                          std::vector<std::int64_t>& ids) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    return false;
-  Stmt stmt(raw);
-  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  Stmt stmt = prepare_id_query(db, sql);
+  sqlite3_stmt* raw = stmt.get();
+  if (raw == nullptr) return false;
   // NULL keys come first, so they are counted; the others are kept as their bits, all of the
   // one number kind that every non-NULL key must share.
   std::size_t nulls = 0;

@@ -1,8 +1,8 @@
 #include "invoke/sheet_change.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "base/json.h"
 #include "base/sql_text.h"
 #include "base/utf8_text.h"
 #include "invoke/page_cache.h"
@@ -108,29 +108,9 @@ Status run_list(sqlite3* db, const std::vector<std::string>& list) {
 // The console's text of a REAL: the shortest digits that read back as the same value, written
 // out positionally, never with an exponent.
 std::string real_text(double d) {
-  char buf[64];
-  if (!std::isfinite(d)) {
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-  }
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out.push_back('-');
-    sci.remove_prefix(1);
-  }
-  const auto e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  std::string_view exp_text = sci.substr(e + 1);
-  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-  // d.ddd × 10^exponent: the point stands after exponent + 1 digits.
-  const long point = static_cast<long>(exponent) + 1;
+  if (!std::isfinite(d)) return std::isnan(d) ? "nan" : d < 0 ? "-inf" : "inf";
+  std::string out = std::signbit(d) ? "-" : "";
+  const auto [digits, point] = shortest_digits(d);
   const long n = static_cast<long>(digits.size());
   if (point <= 0) {
     out += "0.";

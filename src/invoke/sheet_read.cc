@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
+#include "base/sql_text.h"
 #include "invoke/page_cache.h"
 #include "invoke/select_sql.h"
-#include "base/sql_text.h"
 
 namespace orvel {
 namespace {
@@ -176,7 +176,8 @@ ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& inf
     return q;
   }
   q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY ";
-  for (const auto& [key, direction] : args.order) q.sql += quote_ident(key) + " " + direction + ", ";
+  for (const auto& [key, direction] : args.order)
+    q.sql += quote_ident(key) + " " + direction + ", ";
   q.sql += "id ASC";
   // A descending key read from its index forwards costs a fraction of SQLite's sort of each
   // run of equal keys by id. Only for a number column: a text one has no index to read, and
@@ -196,8 +197,8 @@ ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& inf
 // by its id with the page statement's own column list, so that values and failures are read
 // from the same rows in the same order. Absent when the cache can't serve this read.
 std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
-                                       const std::vector<TableColumn>& info,
-                                       SheetSelectResult& out, std::vector<char>& exact) {
+                                       const std::vector<TableColumn>& info, SheetSelectResult& out,
+                                       std::vector<char>& exact) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const std::vector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
@@ -296,16 +297,17 @@ Status add_neighbours(sqlite3* db, const std::string& table, const SheetCache* r
       continue;
     }
     if (!prev) {
-      auto p = prepare_single(db, "SELECT ordinal FROM " + t +
-                                      " WHERE +deleted_at IS NULL AND ordinal <= ?1 AND NOT "
-                                      "(ordinal = ?1 AND id >= ?2) ORDER BY ordinal DESC, id DESC "
-                                      "LIMIT 1");
+      // The live row just before (or after) a stored ordinal and id in display order.
+      auto search = [&](const char* cmp, const char* id_cmp, const char* dir) {
+        return prepare_single(db, "SELECT ordinal FROM " + t +
+                                      " WHERE +deleted_at IS NULL AND ordinal " + cmp +
+                                      " ?1 AND NOT (ordinal = ?1 AND id " + id_cmp +
+                                      " ?2) ORDER BY ordinal " + dir + ", id " + dir + " LIMIT 1");
+      };
+      auto p = search("<=", ">=", "DESC");
       if (!p) return std::move(p).take_error();
       prev = std::move(p).value();
-      auto n = prepare_single(db, "SELECT ordinal FROM " + t +
-                                      " WHERE +deleted_at IS NULL AND ordinal >= ?1 AND NOT "
-                                      "(ordinal = ?1 AND id <= ?2) ORDER BY ordinal ASC, id ASC "
-                                      "LIMIT 1");
+      auto n = search(">=", "<=", "ASC");
       if (!n) return std::move(n).take_error();
       next = std::move(n).value();
     }
