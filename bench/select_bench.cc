@@ -13,6 +13,9 @@
 //                                     subset of "splnm": states, plans, neighbours, memory
 //                                     (n and m), default all but m)
 //   select-bench rows m STATE        the peak memory of one cold read of STATE alone
+//
+// With SELECT_BENCH_SHEET=path the built sheet is copied to that file, and a later run with the
+// same row count copies it back instead of building it again (building 5M rows takes minutes).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -225,26 +228,9 @@ long reset_peak() {
   return status_kb("VmRSS:");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::uint64_t rows = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  const std::string sections = argc > 2 ? argv[2] : "spn";
-  const std::string memory_state = argc > 3 ? argv[3] : "";
-  auto db = orvel::create_db_manager();
-  if (!db) return 1;
-  Bench b;
-  b.state.db = std::move(db).value();
-  b.state.app.emit = [&b](const std::string& event, const Json& payload) {
-    std::lock_guard<std::mutex> g(b.mu);
-    if (event == orvel::kEventOpen) b.opened.push_back(payload.get<std::string>());
-    if (event == orvel::kEventError) std::fprintf(stderr, "worker: %s\n", payload.dump().c_str());
-    b.cv.notify_all();
-  };
-
-  // The sheet: a blank sheet, then values written by one edit list, as the page would send it;
-  // the shadows indexed as an import indexes them; one row in a hundred deleted.
-  auto start = Clock::now();
+// A blank sheet, then values written by one edit list, as the page would send it; the shadows
+// indexed as an import indexes them; one row in a hundred deleted. Answers the table's name.
+std::string build_sheet(Bench& b, std::uint64_t rows) {
   Json create = Json::object();
   create["column"] = 10u;
   // The blank sheet's one INSERT holds every row, which runs out of memory past a few million:
@@ -280,8 +266,86 @@ int main(int argc, char** argv) {
       b.console("CREATE INDEX \"index_" + table + "_" + c + "\" ON " + t + " (\"" + c + "\")");
     }
   }
-  std::printf("built %llu rows x 10 columns (1%% deleted) in %.0f ms\n",
-              static_cast<unsigned long long>(rows), ms_since(start));
+  return table;
+}
+
+// Copies the whole store to the file `path` (to_file) or the file's database into the store.
+bool copy_database(Bench& b, const std::string& path, bool to_file) {
+  bool done = false;
+  auto r = orvel::with_store(b.state.db.connection, [&](orvel::LockedStore& store) -> orvel::Status {
+    sqlite3* file = nullptr;
+    if (sqlite3_open(path.c_str(), &file) == SQLITE_OK) {
+      sqlite3* from = to_file ? store.db : file;
+      sqlite3* into = to_file ? file : store.db;
+      sqlite3_backup* copy = sqlite3_backup_init(into, "main", from, "main");
+      if (copy != nullptr) {
+        done = sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(copy);
+      }
+    }
+    sqlite3_close(file);
+    return orvel::ok_status();
+  });
+  if (!to_file) b.forget();
+  return r && done;
+}
+
+// The one sheet of a copied store.
+std::string saved_table_name(Bench& b) {
+  std::string name;
+  auto r = orvel::with_store(b.state.db.connection, [&](orvel::LockedStore& store) -> orvel::Status {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(store.db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE "
+                       "'%ordinal%' LIMIT 1",
+                       -1, &st, nullptr);
+    if (st != nullptr && sqlite3_step(st) == SQLITE_ROW)
+      name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return orvel::ok_status();
+  });
+  if (!r || name.empty()) {
+    std::fprintf(stderr, "no sheet in the copied store\n");
+    std::exit(1);
+  }
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t rows = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const std::string sections = argc > 2 ? argv[2] : "spn";
+  const std::string memory_state = argc > 3 ? argv[3] : "";
+  auto db = orvel::create_db_manager();
+  if (!db) return 1;
+  Bench b;
+  b.state.db = std::move(db).value();
+  b.state.app.emit = [&b](const std::string& event, const Json& payload) {
+    std::lock_guard<std::mutex> g(b.mu);
+    if (event == orvel::kEventOpen) b.opened.push_back(payload.get<std::string>());
+    if (event == orvel::kEventError) std::fprintf(stderr, "worker: %s\n", payload.dump().c_str());
+    b.cv.notify_all();
+  };
+
+  // The sheet: a blank sheet, then values written by one edit list, as the page would send it;
+  // the shadows indexed as an import indexes them; one row in a hundred deleted.
+  auto start = Clock::now();
+  const char* saved_env = std::getenv("SELECT_BENCH_SHEET");
+  const std::string saved =
+      saved_env && *saved_env ? std::string(saved_env) + "." + std::to_string(rows) : "";
+  std::string table;
+  if (!saved.empty() && std::ifstream(saved).good() && copy_database(b, saved, false)) {
+    table = saved_table_name(b);
+    std::printf("copied %llu rows x 10 columns from %s in %.0f ms\n",
+                static_cast<unsigned long long>(rows), saved.c_str(), ms_since(start));
+  } else {
+    table = build_sheet(b, rows);
+    std::printf("built %llu rows x 10 columns (1%% deleted) in %.0f ms\n",
+                static_cast<unsigned long long>(rows), ms_since(start));
+    if (!saved.empty()) copy_database(b, saved, true);
+  }
+  const std::string t = "\"" + table + "\"";
 
   std::vector<std::string> columns;
   for (int n = 1; n <= 10; ++n) columns.push_back("col_" + std::to_string(n));
@@ -397,11 +461,12 @@ int main(int argc, char** argv) {
     Json blank = Json::object();
     blank["column"] = 10u;
     blank["record"] = n;
+    const std::size_t opened_before = b.opened.size();
     std::string same_table =
         orvel::parse_json(b.must("invoke_create_sheet", blank).text).value().get<std::string>();
     {
       std::unique_lock<std::mutex> lock(b.mu);
-      b.cv.wait(lock, [&] { return b.opened.size() >= 2; });
+      b.cv.wait(lock, [&] { return b.opened.size() > opened_before; });
     }
     const std::string same = "\"" + same_table + "\"";
     b.console("UPDATE " + same + " SET ordinal = 1, col_4 = 'v' || (id % 1000)");

@@ -97,6 +97,10 @@ TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
   ASSERT_TRUE(update(core, t,
                      {"UPDATE " + q + " SET col_1_real = 3, col_1 = 'k3' WHERE id % 5 = 1",
                       "UPDATE " + q + " SET deleted_at = NULL WHERE id = 46",
+                      // -0.0 and 0.0 are one key to SQLite.
+                      "UPDATE " + q +
+                          " SET col_1_real = CASE WHEN id % 2 = 0 THEN -0.0 ELSE 0.0 END"
+                          " WHERE id % 7 = 3",
                       // Integers and reals in one key column: equal keys are SQLite's to tell.
                       "UPDATE " + q + " SET col_2_date = 1700086400.0 + (id % 2) / 2.0 WHERE id % 6 = 1",
                       "UPDATE " + q + " SET deleted_at = 1 WHERE id BETWEEN 30 AND 40",

@@ -55,7 +55,7 @@ Stmt prepare_id_query(sqlite3* db, const std::string& sql) {
   return stmt;
 }
 
-bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& ids,
+bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& ids,
               std::size_t expected = 0) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
@@ -69,63 +69,58 @@ bool read_ids(sqlite3* db, const std::string& sql, std::vector<std::int64_t>& id
   return rc == SQLITE_DONE;
 }
 
-// Reads (key, id) rows in ascending order of both into `ids` in descending key order, ties by
-// ascending id. False when a key is a text or blob, or integers and reals are mixed, where
-// equal keys are not told by comparing the values here as SQLite would.
+// Reads (key, id) rows in descending order of both into `ids` in descending key order, ties by
+// ascending id: each run of equal keys is turned around as it ends, so only the run's key is
+// kept. False when a key is a text or blob, or integers and reals are mixed, where equal keys
+// are not told by comparing the values here as SQLite would.
 bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
-                         std::vector<std::int64_t>& ids) {
+                         LargeVector<std::int64_t>& ids) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
   if (raw == nullptr) return false;
-  // NULL keys come first, so they are counted; the others are kept as their bits, all of the
-  // one number kind that every non-NULL key must share.
-  std::size_t nulls = 0;
-  std::vector<std::int64_t> keys;
-  keys.reserve(expected);
   ids.reserve(expected);
+  // The NULL keys come last, one run; a number key is kept as its bits, all of the one number
+  // kind that every non-NULL key must share.
   int kind = SQLITE_NULL;
+  int run_kind = SQLITE_NULL;
+  std::int64_t run_bits = 0;
+  std::size_t run_start = 0;
+  auto end_run = [&] {
+    std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
+    run_start = ids.size();
+  };
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
-    int k = sqlite3_column_type(raw, 0);
-    if (k == SQLITE_NULL) {
-      if (!keys.empty()) return false;
-      ++nulls;
-    } else {
-      if (k != SQLITE_INTEGER && k != SQLITE_FLOAT) return false;
+    const int k = sqlite3_column_type(raw, 0);
+    std::int64_t bits = 0;
+    if (k == SQLITE_INTEGER) {
+      bits = sqlite3_column_int64(raw, 0);
+    } else if (k == SQLITE_FLOAT) {
+      double d = sqlite3_column_double(raw, 0);
+      if (d == 0) d = 0;  // -0.0 and 0.0 are one key
+      std::memcpy(&bits, &d, sizeof bits);
+    } else if (k != SQLITE_NULL) {
+      return false;
+    }
+    if (k != SQLITE_NULL) {
+      if (run_kind == SQLITE_NULL && ids.size() > run_start) return false;  // NULLs not last
       if (kind != SQLITE_NULL && kind != k) return false;
       kind = k;
-      std::int64_t bits;
-      if (k == SQLITE_INTEGER) {
-        bits = sqlite3_column_int64(raw, 0);
-      } else {
-        double d = sqlite3_column_double(raw, 0);
-        if (d == 0) d = 0;  // -0.0 and 0.0 are one key
-        std::memcpy(&bits, &d, sizeof bits);
-      }
-      keys.push_back(bits);
     }
+    if (ids.size() > run_start && (k != run_kind || bits != run_bits)) end_run();
+    run_kind = k;
+    run_bits = bits;
     ids.push_back(sqlite3_column_int64(raw, 1));
   }
   if (rc != SQLITE_DONE) return false;
-  // Keys descending, then each run of equal keys turned back into id order; NULLs last.
-  auto numbered = ids.begin() + static_cast<std::ptrdiff_t>(nulls);
-  std::reverse(numbered, ids.end());
-  std::reverse(keys.begin(), keys.end());
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i + 1;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    std::reverse(numbered + static_cast<std::ptrdiff_t>(i),
-                 numbered + static_cast<std::ptrdiff_t>(j));
-    i = j;
-  }
-  std::rotate(ids.begin(), numbered, ids.end());
+  end_run();
   return true;
 }
 
 // Lets SQLite sort the way a deferred index of the import is built (sort_threads.h).
 bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
-                                 std::vector<std::int64_t>& ids) {
+                                 LargeVector<std::int64_t>& ids) {
   const SortSettings settings = begin_threaded_sort(db);
   bool read = read_ids(db, sql, ids, expected);
   if (end_threaded_sort(db, settings) && !read) {
@@ -168,9 +163,9 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   // Every row, live or not, read from the ordinal index alone (it holds the id), less the
   // deleted ones read as a range of the deleted_at index: asking for live rows here instead
   // would look up every row in the table, which is most of the cost on a wide sheet.
-  std::vector<std::int64_t> deleted;
+  LargeVector<std::int64_t> deleted;
   if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
-  std::vector<std::int64_t> ids;
+  LargeVector<std::int64_t> ids;
   if (!read_ids(db, "SELECT id FROM " + t + " ORDER BY ordinal ASC, id ASC", ids,
                 cache.has_total ? static_cast<std::size_t>(cache.total) + deleted.size() : 0))
     return false;
@@ -194,8 +189,8 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
   }
   if (ids.size() >= UINT32_MAX) return false;
 
-  std::vector<std::uint32_t> dense;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
+  LargeVector<std::uint32_t> dense;
+  LargeVector<std::pair<std::int64_t, std::uint32_t>> sparse;
   auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
   if (ids.empty() || (*lo >= 0 && *hi <= static_cast<std::int64_t>(2 * ids.size() + 1024))) {
     dense.assign(ids.empty() ? 0 : static_cast<std::size_t>(*hi) + 1, 0);
@@ -213,8 +208,14 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
       if (sparse[i].first == sparse[i - 1].first) return false;
     }
   }
+  std::vector<bool> live;
+  if (!dense.empty()) {
+    live.assign(dense.size(), false);
+    for (auto id : ids) live[static_cast<std::size_t>(id)] = true;
+  }
   cache.display_ids = std::move(ids);
   cache.all_rows = all_rows;
+  cache.live = std::move(live);
   cache.dense = std::move(dense);
   cache.sparse = std::move(sparse);
   cache.has_positions = true;
@@ -232,6 +233,14 @@ std::uint32_t position_of(const SheetCache& cache, std::int64_t id) {
   return cache.dense[static_cast<std::size_t>(id)];
 }
 
+bool is_live(const SheetCache& cache, std::int64_t id) {
+  if (cache.sparse.empty()) {
+    return id >= 0 && static_cast<std::uint64_t>(id) < cache.live.size() &&
+           cache.live[static_cast<std::size_t>(id)];
+  }
+  return position_of(cache, id) != 0;
+}
+
 std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id) {
   std::uint32_t position = position_of(cache, id);
   if (position == 0) return {0, 0};
@@ -239,17 +248,17 @@ std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache
   return {position > 1 ? ids[position - 2] : 0, position < ids.size() ? ids[position] : 0};
 }
 
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
+const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
   for (auto it = cache.views.begin(); it != cache.views.end(); ++it) {
     if (it->first != query.key) continue;
     cache.views.splice(cache.views.begin(), cache.views, it);
     return &cache.views.front().second;
   }
   if (query.drop_deleted && !cache.has_positions) return nullptr;
-  std::vector<std::int64_t> ids;
+  LargeVector<std::int64_t> ids;
   bool read = false;
-  if (!query.ascending_sql.empty()) {
-    read = read_ids_descending(db, query.ascending_sql, cache.all_rows, ids);
+  if (!query.descending_sql.empty()) {
+    read = read_ids_descending(db, query.descending_sql, cache.all_rows, ids);
     if (!read) ids.clear();
   }
   if (!read) {
@@ -258,7 +267,7 @@ const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   }
   if (!read) return nullptr;
   if (query.drop_deleted) {
-    std::erase_if(ids, [&](std::int64_t id) { return position_of(cache, id) == 0; });
+    std::erase_if(ids, [&](std::int64_t id) { return !is_live(cache, id); });
   }
   cache.views.emplace_front(query.key, std::move(ids));
   if (cache.views.size() > kMaxViews) cache.views.pop_back();

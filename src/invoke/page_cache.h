@@ -25,6 +25,8 @@
 
 #include <sqlite3.h>
 
+#include "base/large_vector.h"
+
 namespace orvel {
 
 struct SheetCache {
@@ -35,14 +37,15 @@ struct SheetCache {
   // sheet's ids can't be ranked (the straightforward statements then give the answer).
   bool has_positions = false;
   bool positions_failed = false;
-  std::vector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
+  LargeVector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
   std::size_t all_rows = 0;  // rows of the table, deleted ones included
   // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
-  std::vector<std::uint32_t> dense;  // 0 for an id that is not live
-  std::vector<std::pair<std::int64_t, std::uint32_t>> sparse;
+  LargeVector<std::uint32_t> dense;  // 0 for an id that is not live
+  std::vector<bool> live;             // beside `dense`: a bit per id, to test a live id in cache
+  LargeVector<std::pair<std::int64_t, std::uint32_t>> sparse;
 
   // Ids that a statement body (FROM, WHERE, ORDER BY) selects, most recently used first.
-  std::list<std::pair<std::string, std::vector<std::int64_t>>> views;
+  std::list<std::pair<std::string, LargeVector<std::int64_t>>> views;
 };
 
 // The cache of `table` on `db`, emptied first when the database changed since it was filled;
@@ -59,6 +62,9 @@ bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache);
 // The position of the live row `id`; 0 when it has none. Needs has_positions.
 std::uint32_t position_of(const SheetCache& cache, std::int64_t id);
 
+// Whether `id` is a live row's. Needs has_positions.
+bool is_live(const SheetCache& cache, std::int64_t id);
+
 // The ids of the live rows just before and just after the live row `id` in display order
 // (0 at either end, or for an id that is not live). Needs has_positions.
 std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache, std::int64_t id);
@@ -67,14 +73,14 @@ std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache
 // views (the page statement's body); `sql` yields column 0 as the ids in the state's order.
 // With `drop_deleted` it yields deleted rows too, which are dropped here by their missing
 // position; with `sort_on_threads` SQLite's sort may run file-backed on helper threads.
-// `ascending_sql`, when set, is tried first: it yields (sort key, id) in ascending order of
-// both, and the view is that order reversed with each run of equal keys put back in id order
-// (a descending sort whose ties stay in id order), as long as the keys are all NULLs and
-// numbers of one kind; otherwise `sql` answers.
+// `descending_sql`, when set, is tried first: it yields (sort key, id) in descending order of
+// both, and the view is that order with each run of equal keys turned back into id order (a
+// descending sort whose ties stay in id order), as long as the keys are all NULLs and numbers
+// of one kind; otherwise `sql` answers.
 struct ViewQuery {
   std::string key;
   std::string sql;
-  std::string ascending_sql;
+  std::string descending_sql;
   bool drop_deleted = false;
   bool sort_on_threads = false;
 };
@@ -82,7 +88,7 @@ struct ViewQuery {
 // The ids that `query` yields, read once per state and kept among the sheet's most recent
 // views; nullptr when they can't be read (the caller then runs the page statement itself,
 // which answers whatever failure there is). Needs has_positions when `drop_deleted` is set.
-const std::vector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query);
+const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query);
 
 }  // namespace orvel
 

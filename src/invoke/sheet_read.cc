@@ -24,9 +24,16 @@ Result<std::int64_t> single_int64(sqlite3* db, const std::string& sql) {
 
 Result<std::int64_t> live_row_count(sqlite3* db, const std::string& table, SheetCache* cache) {
   if (cache != nullptr && cache->has_total) return cache->total;
-  auto total =
-      single_int64(db, "SELECT COUNT(*) FROM " + quote_ident(table) + " WHERE deleted_at IS NULL;");
-  if (total && cache != nullptr) {
+  // Every row less the deleted ones: SQLite counts a whole table from its pages' cell counts
+  // and the deleted rows as a range of the deleted_at index, where counting the live rows
+  // would walk every entry of that index.
+  const std::string t = quote_ident(table);
+  auto all = single_int64(db, "SELECT COUNT(*) FROM " + t + ";");
+  if (!all) return all;
+  auto deleted = single_int64(db, "SELECT COUNT(*) FROM " + t + " WHERE deleted_at IS NOT NULL;");
+  if (!deleted) return deleted;
+  Result<std::int64_t> total = all.value() - deleted.value();
+  if (cache != nullptr) {
     cache->has_total = true;
     cache->total = total.value();
   }
@@ -179,14 +186,14 @@ ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& inf
   for (const auto& [key, direction] : args.order)
     q.sql += quote_ident(key) + " " + direction + ", ";
   q.sql += "id ASC";
-  // A descending key read from its index forwards costs a fraction of SQLite's sort of each
-  // run of equal keys by id. Only for a number column: a text one has no index to read, and
-  // its keys would be sorted twice.
+  // A descending key read from its index backwards, each run of equal keys turned around here,
+  // costs a fraction of SQLite's sort of each run by id. Only for a number column: a text one
+  // has no index to read, and its keys would be sorted twice.
   if (args.order.size() == 1 && args.order[0].second == "desc" &&
       has_number_affinity(info, args.order[0].first)) {
     const std::string key = quote_ident(args.order[0].first);
-    q.ascending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
-                      key + " ASC, id ASC";
+    q.descending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
+                       key + " DESC, id DESC";
   }
   q.drop_deleted = true;
   q.sort_on_threads = true;
@@ -200,7 +207,7 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
                                        const std::vector<TableColumn>& info, SheetSelectResult& out,
                                        std::vector<char>& exact) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
-  const std::vector<std::int64_t>* view = &cache.display_ids;
+  const LargeVector<std::int64_t>* view = &cache.display_ids;
   if (!args.filters.empty() || !args.order.empty()) {
     view = view_ids(db, cache, view_query(args, info));
     if (view == nullptr) return std::nullopt;
