@@ -1,6 +1,8 @@
 // The time from a paging click in the sheet view to the painted grid, in the real program (the
 // test build under the caller's display), on a sheet of 1,000,000 imported rows, for pages of
-// 1,000 and of 50,000 rows. Run through bench/e2e_paging.sh, which starts Xvfb.
+// 1,000 and of 50,000 rows; then, on pages of 1,000 rows, the time from "適用" in the sort
+// dialog to the painted grid, for a number sort and a text sort. Run through
+// bench/e2e_paging.sh, which starts Xvfb.
 //
 //   node bench/e2e_paging_bench.mjs [rows]     (default 1,000,000 rows of 5 columns)
 //
@@ -40,6 +42,25 @@ const CLICK_TO_PAINT = `
       return;
     }
     if (performance.now() - t0 > 60000) return done(-1);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+// From the click on "適用" in the sort dialog to the frame that paints the sorted grid: the first
+// row's cell of the sorted column holds the expected text and the dialog and busy layer are gone.
+const APPLY_TO_PAINT = `
+  const [column, expected, done] = arguments;
+  const apply = [...document.querySelectorAll('.modal.show button')].find((b) => b.textContent.includes('適用'));
+  const firstCell = () =>
+    document.querySelectorAll('.ht_master .htCore tbody tr')[0]?.querySelectorAll('td')[column]?.textContent;
+  const t0 = performance.now();
+  apply.click();
+  const frame = () => {
+    if (firstCell() === expected && !document.querySelector('.modal') && !document.querySelector('.loading-overlay')) {
+      requestAnimationFrame(() => done(performance.now() - t0));
+      return;
+    }
+    if (performance.now() - t0 > 120000) return done(-1);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
@@ -106,6 +127,53 @@ async function main() {
       120000,
     );
     await measure(50000);
+
+    const pageSize = async (label) => {
+      await app.run(`document.getElementById('limit-dropdown').click();`);
+      await app.waitFor(
+        () =>
+          app.run(
+            `const item = [...document.querySelectorAll('.dropdown-menu.show .dropdown-item')]
+               .find((el) => el.textContent.trim() === arguments[0]);
+             if (item) item.click();
+             return !!item;`,
+            label,
+          ),
+        `the page size ${label}`,
+      );
+      await app.waitFor(
+        () =>
+          app.run(`return document.querySelector('.ht_clone_left .htCore tbody tr th')?.textContent === '1' &&
+                          !document.querySelector('.loading-overlay');`),
+        `the first page of ${label}`,
+        120000,
+      );
+    };
+    await pageSize('1,000 件');
+
+    // A sort chosen in the dialog of a column's header, timed from "適用" (the ranking of the
+    // sheet is already known from the pages read before, as when a user sorts an open sheet).
+    const sortBy = async (what, column, order, type, expected) => {
+      await app.run(`document.querySelectorAll('.ht_clone_top .sheet-header-filter')[arguments[0]].click();`, column);
+      await app.waitFor(() => app.run(`return !!document.querySelector('.modal.show #sort-order');`), 'the sort dialog');
+      await new Promise((r) => setTimeout(r, 400)); // the fade-in
+      for (const [id, value] of [['sort-order', order], ['sort-type', type]]) {
+        await app.waitFor(() => app.run(`return !!document.getElementById(arguments[0]);`, id), `#${id}`);
+        await app.run(
+          `const el = document.getElementById(arguments[0]);
+           Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(el, arguments[1]);
+           el.dispatchEvent(new Event('change', { bubbles: true }));`,
+          id,
+          value,
+        );
+      }
+      const ms = await app.driver.executeAsyncScript(APPLY_TO_PAINT, column, expected);
+      if (ms < 0) throw new Error(`the ${what} sort never painted`);
+      console.log(`sort ${what.padEnd(12)}: "適用" to painted grid ${ms.toFixed(0)} ms`);
+    };
+    await sortBy('number desc', 2, 'desc', 'real', `${ROWS * 3}.5`);
+    await sortBy('text asc', 3, 'asc', 'string', 'name 0');
+    await sortBy('date desc', 4, 'desc', 'date', '2024-01-28');
   } finally {
     await app?.quit();
     files.remove();

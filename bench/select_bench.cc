@@ -402,15 +402,18 @@ int main(int argc, char** argv) {
       b.forget();
       Timed cold2 = timed_select(b, args);
       Timed again = timed_select(b, args);
-      // A further page of the same state, kept from the cold read.
-      Straight pm = straightforward(b, t, columns, s, rows / 2);
-      Timed mid = timed_select(b, select_args(table, columns, rows / 2, s));
+      // A further page of the same state, kept from the cold read (SELECT_BENCH_MID=0 leaves
+      // it out: the statements take over a minute a state at 5M rows).
+      const char* mid_env = std::getenv("SELECT_BENCH_MID");
+      const bool with_mid = mid_env == nullptr || std::strcmp(mid_env, "0") != 0;
+      Straight pm = with_mid ? straightforward(b, t, columns, s, rows / 2) : Straight{};
+      Timed mid = with_mid ? timed_select(b, select_args(table, columns, rows / 2, s)) : Timed{};
       b.console("BEGIN");
       orvel::Reply inside = b.call("invoke_select", args);
       b.console("ROLLBACK");
       bool same = same_answer(cold.reply, p1) && cold2.reply.text == cold.reply.text &&
                   again.reply.text == cold.reply.text && inside.text == cold.reply.text &&
-                  same_answer(mid.reply, pm);
+                  (!with_mid || same_answer(mid.reply, pm));
       if (!same) ++mismatches;
       const double plain = std::min(p1.ms, p2.ms);
       std::printf("%-14s | %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f %8.2f | %6.1fx %6.0fx %6.0fx%s\n",

@@ -110,6 +110,27 @@ TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
   expect_kept_reads_match_plain(core, t);
 }
 
+TEST(SheetReadPlans, FilteredReadsFollowAnIndexThatOrdersTheLiveRowsOtherwise) {
+  // The live rows reached through an index of deleted_at and col_1 come in col_1's order, not
+  // in id order, and so do the ties of a filtered and sorted page; an equality filter on an
+  // indexed key is walked through that key's index.
+  Core core;
+  std::string t = tied_sheet(core);
+  const std::string q = "\"" + t + "\"";
+  console(core, "DROP INDEX \"" + t + "_deleted_at_index\"");
+  console(core, "CREATE INDEX \"" + t + "_deleted_at_col_1\" ON " + q + " (deleted_at, col_1 DESC)");
+  expect_kept_reads_match_plain(core, t);
+  for (const char* rest :
+       {R"("columns":["col_1"],"offset":0,"limit":30,"order":{"col_2_date":"asc"},"filters":[["col_1_real","=","3"]])",
+        R"("columns":["col_1"],"offset":5,"limit":30,"order":{},"filters":[["col_1_real","=","3"]])"}) {
+    console(core, "BEGIN");
+    Reply plain = select(core, t, rest);
+    console(core, "ROLLBACK");
+    ASSERT_TRUE(plain.ok) << plain.text;
+    EXPECT_EQ(select(core, t, rest).text, plain.text) << rest;
+  }
+}
+
 TEST(SheetReadPlans, TheFirstSortedPageIsTheStatementsPage) {
   // Nothing read before: the sort is the first read of the state and of the sheet.
   Core core;

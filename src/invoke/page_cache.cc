@@ -269,6 +269,16 @@ const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   if (query.drop_deleted) {
     std::erase_if(ids, [&](std::int64_t id) { return !is_live(cache, id); });
   }
+  if (query.drop_deleted && query.display_order) {
+    // Positions run from 1 to the live count, one per live id: a bit per position.
+    std::vector<bool> taken(cache.display_ids.size() + 1, false);
+    for (auto id : ids) taken[position_of(cache, id)] = true;
+    std::size_t n = 0;
+    for (std::size_t p = 1; p < taken.size(); ++p) {
+      if (taken[p]) ids[n++] = cache.display_ids[p - 1];
+    }
+    if (n != ids.size()) return nullptr;  // an id twice
+  }
   cache.views.emplace_front(query.key, std::move(ids));
   if (cache.views.size() > kMaxViews) cache.views.pop_back();
   return &cache.views.front().second;

@@ -83,6 +83,9 @@ struct ViewQuery {
   std::string descending_sql;
   bool drop_deleted = false;
   bool sort_on_threads = false;
+  // The ids come in any order and are put in display order here, by their positions; needs
+  // `drop_deleted`.
+  bool display_order = false;
 };
 
 // The ids that `query` yields, read once per state and kept among the sheet's most recent

@@ -158,18 +158,22 @@ Status check_select_items(const std::vector<std::string>& names,
   return ok_status();
 }
 
+std::string filter_condition(const std::vector<Filter>& filters) {
+  std::string sql;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (i > 0) sql += " AND ";
+    sql += quote_ident(filters[i].column) + " " + filters[i].op + " " + filters[i].value;
+  }
+  return sql;
+}
+
 std::string page_statement_body(const std::string& table, const OrderEntries& order,
                                 const std::vector<Filter>& filters) {
   std::string sql = " FROM " + quote_ident(table);
   if (filters.empty()) {
     sql += " WHERE deleted_at IS NULL";
   } else {
-    sql += " WHERE ";
-    for (std::size_t i = 0; i < filters.size(); ++i) {
-      if (i > 0) sql += " AND ";
-      sql += quote_ident(filters[i].column) + " " + filters[i].op + " " + filters[i].value;
-    }
-    sql += " AND deleted_at IS NULL";
+    sql += " WHERE " + filter_condition(filters) + " AND deleted_at IS NULL";
   }
   if (order.empty()) {
     sql += " ORDER BY ordinal";

@@ -45,6 +45,9 @@ Status check_select_items(const std::vector<std::string>& names,
                           const std::vector<std::string>& columns, const OrderEntries& order,
                           const std::vector<Filter>& filters);
 
+// "<filter> AND <filter> ...": the filters as the page statement's WHERE joins them.
+std::string filter_condition(const std::vector<Filter>& filters);
+
 // " FROM <table> WHERE <filters> AND deleted_at IS NULL ORDER BY <order or ordinal>": the page
 // statement after its column list and before its LIMIT.
 std::string page_statement_body(const std::string& table, const OrderEntries& order,

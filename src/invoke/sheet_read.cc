@@ -170,22 +170,115 @@ bool has_number_affinity(const std::vector<TableColumn>& info, const std::string
   return false;
 }
 
-// How the ids of a sorted or filtered state are read. A sort alone reads every row, deleted
-// ones too, so that a key with a shadow index is read from that index alone in its order; the
-// page statement instead walks the live rows (all NULL in the deleted_at index, so in id
-// order) and sorts them all in memory, which gives equal keys in id order: "id ASC" keeps
-// that order. With filters the page statement's own plan measured faster, so it stays.
-ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info) {
+// The single column of the index `name`, or "" when it has more or none.
+std::string index_column(sqlite3* db, const std::string& name) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_info(?1)", -1, &raw, nullptr) !=
+      SQLITE_OK)
+    return "";
+  Stmt stmt(raw);
+  sqlite3_bind_text(raw, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  std::string column;
+  int rows = 0;
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(raw, 0);
+    column = text ? reinterpret_cast<const char*>(text) : "";
+    ++rows;
+  }
+  return rows == 1 ? column : "";
+}
+
+// Whether SQLite runs `page_sql` so that its equal keys come out in id order: by walking the
+// live rows through an index of deleted_at alone, where the entries of deleted_at NULL are in
+// id order, and sorting what passes the filters, a sort that keeps that order for equal keys;
+// or, for the display order (`by_ordinal`), by walking an index of ordinal alone, whose equal
+// ordinals are in id order. Any other plan (an index a console made, say) may give ties in
+// another order, which only the page statement's own plan reproduces.
+bool ties_in_id_order(sqlite3* db, const std::string& page_sql, bool by_ordinal) {
+  const std::string explain = "EXPLAIN QUERY PLAN " + page_sql;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr) !=
+      SQLITE_OK)
+    return false;
+  Stmt stmt(raw);
+  if (raw == nullptr || sqlite3_column_count(raw) < 4) return false;
+  constexpr std::string_view kDeleted = " (deleted_at=?)";
+  int loops = 0;
+  bool sorted = false;
+  std::string index, column;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(raw, 3);
+    if (text == nullptr) return false;
+    std::string_view detail(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(raw, 3)));
+    if (detail == "USE TEMP B-TREE FOR ORDER BY") {
+      sorted = true;
+      continue;
+    }
+    std::size_t at = std::string_view::npos;
+    for (std::string_view using_index : {" USING INDEX ", " USING COVERING INDEX "}) {
+      if (auto found = detail.find(using_index); found != std::string_view::npos) {
+        at = found + using_index.size();
+        break;
+      }
+    }
+    if (at == std::string_view::npos) return false;
+    if (detail.starts_with("SEARCH ") && detail.ends_with(kDeleted) &&
+        at <= detail.size() - kDeleted.size()) {
+      index = std::string(detail.substr(at, detail.size() - kDeleted.size() - at));
+      column = "deleted_at";
+    } else if (by_ordinal && detail.starts_with("SCAN ") &&
+               detail.find(' ', at) == std::string_view::npos) {
+      index = std::string(detail.substr(at));
+      column = "ordinal";
+    } else {
+      return false;
+    }
+    ++loops;
+  }
+  if (rc != SQLITE_DONE || loops != 1) return false;
+  if (column == "ordinal" && sorted) return false;
+  return index_column(db, index) == column;
+}
+// The sort keys as an ORDER BY list, then "id ASC".
+std::string order_then_id(const OrderEntries& order) {
+  std::string sql;
+  for (const auto& [key, direction] : order) sql += quote_ident(key) + " " + direction + ", ";
+  return sql + "id ASC";
+}
+
+// How the ids of a sorted or filtered state are read, where the page statement gives equal
+// keys in id order (`ties_by_id`, see ties_in_id_order). A sort alone reads every row, deleted
+// ones too, so that a key with a shadow index is read from that index alone in its order, with
+// "id ASC" for the ties. With filters, the rows that pass them are read, deleted ones too, and
+// put in display order here or sorted with "id ASC". Under any other plan the page
+// statement's own WHERE and ORDER BY give the ids, their ties as SQLite's plan gives them.
+ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info,
+                     bool ties_by_id) {
   ViewQuery q;
   q.key = page_statement_body(args.table, args.order, args.filters);
-  if (!args.filters.empty() || args.order.empty()) {
+  if (!ties_by_id) {
     q.sql = "SELECT id" + q.key;
+    q.key += " -- in the plan's order";
     return q;
   }
-  q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY ";
-  for (const auto& [key, direction] : args.order)
-    q.sql += quote_ident(key) + " " + direction + ", ";
-  q.sql += "id ASC";
+  if (!args.filters.empty()) {
+    // The page statement walks every live row (ties_in_id_order): reading the table straight
+    // through costs less, and keeps SQLite off an index of a sort key whose every row would
+    // be looked up in the key's order.
+    q.sql = "SELECT id FROM " + quote_ident(args.table) + " NOT INDEXED WHERE " +
+            filter_condition(args.filters);
+    q.drop_deleted = true;
+    if (args.order.empty()) {
+      q.display_order = true;
+    } else {
+      q.sql += " ORDER BY " + order_then_id(args.order);
+      q.sort_on_threads = true;
+    }
+    return q;
+  }
+  q.sql = "SELECT id FROM " + quote_ident(args.table) + " ORDER BY " + order_then_id(args.order);
   // A descending key read from its index backwards, each run of equal keys turned around here,
   // costs a fraction of SQLite's sort of each run by id. Only for a number column: a text one
   // has no index to read, and its keys would be sorted twice.
@@ -208,8 +301,13 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
                                        std::vector<char>& exact) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const LargeVector<std::int64_t>* view = &cache.display_ids;
-  if (!args.filters.empty() || !args.order.empty()) {
-    view = view_ids(db, cache, view_query(args, info));
+  const bool ties_by_id =
+      ties_in_id_order(db,
+                       page_statement(args.table, args.columns, args.order, args.filters,
+                                      args.limit, args.offset),
+                       args.order.empty());
+  if (!args.filters.empty() || !args.order.empty() || !ties_by_id) {
+    view = view_ids(db, cache, view_query(args, info, ties_by_id));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
