@@ -131,6 +131,42 @@ TEST(SheetReadPlans, FilteredReadsFollowAnIndexThatOrdersTheLiveRowsOtherwise) {
   }
 }
 
+TEST(SheetReadPlans, TextSortsAnswerAsSQLiteSortsTheBytes) {
+  // Enough rows to sort in slices on several threads: keys that share their first eight bytes
+  // or are a beginning of others, the empty text, NULLs, a NUL inside a key, kana, ties,
+  // deleted rows; and a column with a collation of its own, which SQLite sorts.
+  Core core;
+  std::string t = blank_sheet(core, 2, 70000);
+  std::string q = "\"" + t + "\"";
+  ASSERT_TRUE(update(core, t,
+                     {"UPDATE " + q +
+                          " SET col_1 = CASE id % 8 WHEN 0 THEN NULL"
+                          " WHEN 1 THEN 'key-common-' || (id % 50) WHEN 2 THEN 'key-comm'"
+                          " WHEN 3 THEN 'key' WHEN 4 THEN '' WHEN 5 THEN 'キー' || (id % 30)"
+                          " WHEN 6 THEN 'key' || char(0) || (id % 3)"
+                          " ELSE 'key-common-' || (id % 50) || 'z' END",
+                      "UPDATE " + q + " SET deleted_at = 1 WHERE id % 97 = 0"})
+                  .ok);
+  auto expect_same_pages = [&](const char* order) {
+    for (const char* page : {R"("offset":0,"limit":40)", R"("offset":30000,"limit":40)",
+                             R"("offset":69200,"limit":40)"}) {
+      const std::string rest = std::string(R"("columns":["col_1"],)") + page + R"(,"order":)" +
+                               order + R"(,"filters":[])";
+      console(core, "BEGIN");
+      Reply plain = select(core, t, rest);
+      console(core, "ROLLBACK");
+      ASSERT_TRUE(plain.ok) << plain.text;
+      EXPECT_EQ(select(core, t, rest).text, plain.text) << rest;
+    }
+  };
+  expect_same_pages(R"({"col_1":"asc"})");
+  expect_same_pages(R"({"col_1":"desc"})");
+  console(core, "ALTER TABLE " + q + " ADD COLUMN col_9 TEXT COLLATE NOCASE");
+  console(core, "UPDATE " + q + " SET col_9 = CASE id % 3 WHEN 0 THEN upper(col_1) ELSE col_1 END");
+  expect_same_pages(R"({"col_9":"asc"})");
+  expect_same_pages(R"({"col_1":"desc"})");
+}
+
 TEST(SheetReadPlans, TheFirstSortedPageIsTheStatementsPage) {
   // Nothing read before: the sort is the first read of the state and of the sheet.
   Core core;

@@ -7,6 +7,7 @@
 
 #include "base/sql_text.h"
 #include "invoke/sort_threads.h"
+#include "invoke/text_sort.h"
 
 namespace orvel {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr char kClientDataName[] = "orvel.page_cache";
 constexpr std::size_t kMaxViews = 8;
 constexpr std::size_t kMaxSheets = 32;
+// The memory a text sort may take in the core; a larger sheet's sort is SQLite's, on files.
+constexpr std::size_t kTextSortBudget = std::size_t{64} << 20;
 
 struct DatabaseState {
   std::int64_t total_changes = -1;
@@ -259,6 +262,11 @@ const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
   bool read = false;
   if (!query.descending_sql.empty()) {
     read = read_ids_descending(db, query.descending_sql, cache.all_rows, ids);
+    if (!read) ids.clear();
+  }
+  if (!read && !query.text_sql.empty()) {
+    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, cache.all_rows,
+                                kTextSortBudget, ids);
     if (!read) ids.clear();
   }
   if (!read) {

@@ -86,6 +86,10 @@ struct ViewQuery {
   // The ids come in any order and are put in display order here, by their positions; needs
   // `drop_deleted`.
   bool display_order = false;
+  // When set, tried first: it yields (text key, id) in ascending id order, sorted here by the
+  // key (descending with `text_descending`), then id (text_sort.h); otherwise `sql` answers.
+  std::string text_sql;
+  bool text_descending = false;
 };
 
 // The ids that `query` yields, read once per state and kept among the sheet's most recent

@@ -241,6 +241,19 @@ bool ties_in_id_order(sqlite3* db, const std::string& page_sql, bool by_ordinal)
   if (column == "ordinal" && sorted) return false;
   return index_column(db, index) == column;
 }
+// Whether the texts of `table` sort by their UTF-8 bytes: the database holds UTF-8 and no
+// column of the table names a collation.
+bool keys_compare_as_bytes(sqlite3* db, const std::string& table) {
+  sqlite3_stmt* raw = nullptr;
+  const char* sql =
+      "SELECT (SELECT encoding FROM pragma_encoding) = 'UTF-8' AND "
+      "instr(upper(sql), 'COLLATE') = 0 FROM sqlite_schema WHERE type = 'table' AND name = ?1";
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return false;
+  Stmt stmt(raw);
+  sqlite3_bind_text(raw, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
+}
+
 // The sort keys as an ORDER BY list, then "id ASC".
 std::string order_then_id(const OrderEntries& order) {
   std::string sql;
@@ -254,7 +267,7 @@ std::string order_then_id(const OrderEntries& order) {
 // "id ASC" for the ties. With filters, the rows that pass them are read, deleted ones too, and
 // put in display order here or sorted with "id ASC". Under any other plan the page
 // statement's own WHERE and ORDER BY give the ids, their ties as SQLite's plan gives them.
-ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info,
+ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<TableColumn>& info,
                      bool ties_by_id) {
   ViewQuery q;
   q.key = page_statement_body(args.table, args.order, args.filters);
@@ -288,6 +301,13 @@ ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& inf
     q.descending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
                        key + " DESC, id DESC";
   }
+  // A text key sorted in the core where its bytes compare as SQLite compares them.
+  if (args.order.size() == 1 && !has_number_affinity(info, args.order[0].first) &&
+      keys_compare_as_bytes(db, args.table)) {
+    q.text_sql = "SELECT " + quote_ident(args.order[0].first) + ", id FROM " +
+                 quote_ident(args.table);
+    q.text_descending = args.order[0].second == "desc";
+  }
   q.drop_deleted = true;
   q.sort_on_threads = true;
   return q;
@@ -307,7 +327,7 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
                                       args.limit, args.offset),
                        args.order.empty());
   if (!args.filters.empty() || !args.order.empty() || !ties_by_id) {
-    view = view_ids(db, cache, view_query(args, info, ties_by_id));
+    view = view_ids(db, cache, view_query(db, args, info, ties_by_id));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =

@@ -1,0 +1,35 @@
+// Sorting the ids of a sheet by one text column in memory, as SQLite's ORDER BY <key> [DESC],
+// id ASC does with the binary collation: NULL before every text, texts by their bytes, a text
+// before the longer texts it begins, equal keys by ascending id.
+//
+// Each row is kept as its key's first eight bytes, big-endian, and its id, with the rest of the
+// key aside, so that most comparisons are one integer comparison; slices are sorted on a few
+// threads and merged while the ids are written out. That takes 32 bytes a row plus the keys
+// beyond their first eight bytes: a sheet whose sort would pass `budget_bytes` is left to
+// SQLite's file-backed sort, whose memory stays small.
+//
+// Thread-safety: call with the store's lock held; the helper threads touch only this sort's
+// own memory, never the connection.
+#ifndef ORVEL_INVOKE_TEXT_SORT_H_
+#define ORVEL_INVOKE_TEXT_SORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "base/large_vector.h"
+
+namespace orvel {
+
+// Reads `sql`, whose rows are (key, id) with unique ids, and puts the ids in the sort's order
+// into `ids`. False, with `ids` unspecified, when a key is neither a text nor NULL, the
+// statement fails, or the sort would take more than `budget_bytes`.
+bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
+                          std::size_t expected_rows, std::size_t budget_bytes,
+                          LargeVector<std::int64_t>& ids);
+
+}  // namespace orvel
+
+#endif  // ORVEL_INVOKE_TEXT_SORT_H_
