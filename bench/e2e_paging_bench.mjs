@@ -16,7 +16,7 @@ import { csvFolder, startProgram } from '../tests/e2e/harness.mjs';
 import { GROUPED_DIGITS } from '../tests/e2e/sheet_grid.mjs';
 
 const ROWS = Number(process.argv[2] ?? 1000000);
-const CLICKS = 5;
+const CLICKS = Number(process.env.CLICKS ?? 5);
 
 function writeCsv(file, rows) {
   const fd = fs.openSync(file, 'w');
@@ -52,7 +52,8 @@ const APPLY_TO_PAINT = `
   const [column, expected, done] = arguments;
   const apply = [...document.querySelectorAll('.modal.show button')].find((b) => b.textContent.includes('適用'));
   const firstCell = () =>
-    document.querySelectorAll('.ht_master .htCore tbody tr')[0]?.querySelectorAll('td')[column]?.textContent;
+    document.querySelectorAll('.ht_master .htCore tbody tr')[0]?.querySelectorAll('td')[column]?.textContent
+      .split(String.fromCharCode(160)).join(' '); // the grid draws spaces as no-break spaces
   const t0 = performance.now();
   apply.click();
   const frame = () => {
@@ -60,7 +61,7 @@ const APPLY_TO_PAINT = `
       requestAnimationFrame(() => done(performance.now() - t0));
       return;
     }
-    if (performance.now() - t0 > 120000) return done(-1);
+    if (performance.now() - t0 > 110000) return done('never painted; first cell ' + JSON.stringify(firstCell()));
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
@@ -168,7 +169,7 @@ async function main() {
         );
       }
       const ms = await app.driver.executeAsyncScript(APPLY_TO_PAINT, column, expected);
-      if (ms < 0) throw new Error(`the ${what} sort never painted`);
+      if (typeof ms !== 'number') throw new Error(`the ${what} sort: ${ms}`);
       console.log(`sort ${what.padEnd(12)}: "適用" to painted grid ${ms.toFixed(0)} ms`);
     };
     await sortBy('number desc', 2, 'desc', 'real', `${ROWS * 3}.5`);
