@@ -87,6 +87,15 @@ void expect_kept_reads_match_plain(Core& core, const std::string& t) {
   }
 }
 
+// One read answered as the same read inside a transaction, where nothing kept is used.
+void expect_read_matches_plain(Core& core, const std::string& t, const std::string& rest) {
+  console(core, "BEGIN");
+  Reply plain = select(core, t, rest);
+  console(core, "ROLLBACK");
+  ASSERT_TRUE(plain.ok) << plain.text;
+  EXPECT_EQ(select(core, t, rest).text, plain.text) << rest;
+}
+
 TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
   Core core;
   std::string t = tied_sheet(core);
@@ -123,11 +132,7 @@ TEST(SheetReadPlans, FilteredReadsFollowAnIndexThatOrdersTheLiveRowsOtherwise) {
   for (const char* rest :
        {R"("columns":["col_1"],"offset":0,"limit":30,"order":{"col_2_date":"asc"},"filters":[["col_1_real","=","3"]])",
         R"("columns":["col_1"],"offset":5,"limit":30,"order":{},"filters":[["col_1_real","=","3"]])"}) {
-    console(core, "BEGIN");
-    Reply plain = select(core, t, rest);
-    console(core, "ROLLBACK");
-    ASSERT_TRUE(plain.ok) << plain.text;
-    EXPECT_EQ(select(core, t, rest).text, plain.text) << rest;
+    expect_read_matches_plain(core, t, rest);
   }
 }
 
@@ -152,11 +157,7 @@ TEST(SheetReadPlans, TextSortsAnswerAsSQLiteSortsTheBytes) {
                              R"("offset":69200,"limit":40)"}) {
       const std::string rest = std::string(R"("columns":["col_1"],)") + page + R"(,"order":)" +
                                order + R"(,"filters":[])";
-      console(core, "BEGIN");
-      Reply plain = select(core, t, rest);
-      console(core, "ROLLBACK");
-      ASSERT_TRUE(plain.ok) << plain.text;
-      EXPECT_EQ(select(core, t, rest).text, plain.text) << rest;
+      expect_read_matches_plain(core, t, rest);
     }
   };
   expect_same_pages(R"({"col_1":"asc"})");
@@ -173,10 +174,7 @@ TEST(SheetReadPlans, TheFirstSortedPageIsTheStatementsPage) {
   std::string t = tied_sheet(core);
   const std::string rest =
       R"("columns":["col_1"],"offset":60,"limit":40,"order":{"col_1_real":"desc"},"filters":[])";
-  console(core, "BEGIN");
-  Reply plain = select(core, t, rest);
-  console(core, "ROLLBACK");
-  EXPECT_EQ(select(core, t, rest).text, plain.text);
+  expect_read_matches_plain(core, t, rest);
 }
 
 }  // namespace
