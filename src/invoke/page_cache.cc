@@ -264,9 +264,9 @@ const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const 
     read = read_ids_descending(db, query.descending_sql, cache.all_rows, ids);
     if (!read) ids.clear();
   }
-  if (!read && !query.text_sql.empty()) {
-    read = read_ids_text_sorted(db, query.text_sql, query.text_descending, cache.all_rows,
-                                kTextSortBudget, ids);
+  if (!read && !query.text_column.empty()) {
+    read = read_ids_text_sorted(db, query.text_table, query.text_column, query.text_descending,
+                                cache.all_rows, kTextSortBudget, ids);
     if (!read) ids.clear();
   }
   if (!read) {

@@ -86,9 +86,10 @@ struct ViewQuery {
   // The ids come in any order and are put in display order here, by their positions; needs
   // `drop_deleted`.
   bool display_order = false;
-  // When set, tried first: it yields (text key, id) in ascending id order, sorted here by the
-  // key (descending with `text_descending`), then id (text_sort.h); otherwise `sql` answers.
-  std::string text_sql;
+  // When `text_column` is set, the rows of `text_table` are first sorted here by that column
+  // (descending with `text_descending`), then id (text_sort.h); otherwise `sql` answers.
+  std::string text_table;
+  std::string text_column;
   bool text_descending = false;
 };
 

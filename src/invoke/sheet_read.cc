@@ -241,19 +241,6 @@ bool ties_in_id_order(sqlite3* db, const std::string& page_sql, bool by_ordinal)
   if (column == "ordinal" && sorted) return false;
   return index_column(db, index) == column;
 }
-// Whether the texts of `table` sort by their UTF-8 bytes: the database holds UTF-8 and no
-// column of the table names a collation.
-bool keys_compare_as_bytes(sqlite3* db, const std::string& table) {
-  sqlite3_stmt* raw = nullptr;
-  const char* sql =
-      "SELECT (SELECT encoding FROM pragma_encoding) = 'UTF-8' AND "
-      "instr(upper(sql), 'COLLATE') = 0 FROM sqlite_schema WHERE type = 'table' AND name = ?1";
-  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return false;
-  Stmt stmt(raw);
-  sqlite3_bind_text(raw, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-  return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
-}
-
 // The sort keys as an ORDER BY list, then "id ASC".
 std::string order_then_id(const OrderEntries& order) {
   std::string sql;
@@ -267,7 +254,7 @@ std::string order_then_id(const OrderEntries& order) {
 // "id ASC" for the ties. With filters, the rows that pass them are read, deleted ones too, and
 // put in display order here or sorted with "id ASC". Under any other plan the page
 // statement's own WHERE and ORDER BY give the ids, their ties as SQLite's plan gives them.
-ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<TableColumn>& info,
+ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& info,
                      bool ties_by_id) {
   ViewQuery q;
   q.key = page_statement_body(args.table, args.order, args.filters);
@@ -301,11 +288,10 @@ ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<Tabl
     q.descending_sql = "SELECT " + key + ", id FROM " + quote_ident(args.table) + " ORDER BY " +
                        key + " DESC, id DESC";
   }
-  // A text key sorted in the core where its bytes compare as SQLite compares them.
-  if (args.order.size() == 1 && !has_number_affinity(info, args.order[0].first) &&
-      keys_compare_as_bytes(db, args.table)) {
-    q.text_sql = "SELECT " + quote_ident(args.order[0].first) + ", id FROM " +
-                 quote_ident(args.table);
+  // A text key sorted in the core, where its bytes compare as SQLite compares them.
+  if (args.order.size() == 1 && !has_number_affinity(info, args.order[0].first)) {
+    q.text_table = args.table;
+    q.text_column = args.order[0].first;
     q.text_descending = args.order[0].second == "desc";
   }
   q.drop_deleted = true;
@@ -315,19 +301,16 @@ ViewQuery view_query(sqlite3* db, const SelectArgs& args, const std::vector<Tabl
 
 // The page read through the cache: the view's ids for this offset and limit, each row fetched
 // by its id with the page statement's own column list, so that values and failures are read
-// from the same rows in the same order. Absent when the cache can't serve this read.
+// from the same rows in the same order. `page` is the prepared page statement. Absent when
+// the cache can't serve this read.
 std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
-                                       const std::vector<TableColumn>& info, SheetSelectResult& out,
-                                       std::vector<char>& exact) {
+                                       const std::vector<TableColumn>& info, sqlite3_stmt* page,
+                                       SheetSelectResult& out, std::vector<char>& exact) {
   if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const LargeVector<std::int64_t>* view = &cache.display_ids;
-  const bool ties_by_id =
-      ties_in_id_order(db,
-                       page_statement(args.table, args.columns, args.order, args.filters,
-                                      args.limit, args.offset),
-                       args.order.empty());
+  const bool ties_by_id = ties_in_id_order(db, sqlite3_sql(page), args.order.empty());
   if (!args.filters.empty() || !args.order.empty() || !ties_by_id) {
-    view = view_ids(db, cache, view_query(db, args, info, ties_by_id));
+    view = view_ids(db, cache, view_query(args, info, ties_by_id));
     if (view == nullptr) return std::nullopt;
   }
   std::size_t begin =
@@ -495,7 +478,7 @@ Result<SheetSelectResult> invoke_select(const DbManager& manager, const SelectAr
         const bool in_range = args.limit <= INT64_MAX && args.offset <= INT64_MAX;
         if (cache != nullptr && args.limit != 0 && in_range && stmt->get() != nullptr &&
             id_is_integer_key(info.value())) {
-          if (auto cached = read_page_cached(db, *cache, args, info.value(), out, exact)) {
+          if (auto cached = read_page_cached(db, *cache, args, info.value(), stmt->get(), out, exact)) {
             if (!*cached) return std::move(*cached).take_error();
             if (auto s = add_neighbours(db, args.table, cache, exact, out); !s)
               return std::move(s).take_error();

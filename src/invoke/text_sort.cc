@@ -45,12 +45,27 @@ struct Before {
   }
 };
 
+// Whether the texts of `table` sort by their UTF-8 bytes: the database holds UTF-8 and no
+// column of the table names a collation.
+bool keys_compare_as_bytes(sqlite3* db, const std::string& table) {
+  sqlite3_stmt* raw = nullptr;
+  const char* sql =
+      "SELECT (SELECT encoding FROM pragma_encoding) = 'UTF-8' AND "
+      "instr(upper(sql), 'COLLATE') = 0 FROM sqlite_schema WHERE type = 'table' AND name = ?1";
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return false;
+  Stmt stmt(raw);
+  sqlite3_bind_text(raw, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
+}
+
 }  // namespace
 
-bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
-                          std::size_t expected_rows, std::size_t budget_bytes,
+bool read_ids_text_sorted(sqlite3* db, const std::string& table, const std::string& column,
+                          bool descending, std::size_t expected_rows, std::size_t budget_bytes,
                           LargeVector<std::int64_t>& ids) {
   if (expected_rows > budget_bytes / kBytesPerRow) return false;
+  if (!keys_compare_as_bytes(db, table)) return false;
+  const std::string sql = "SELECT " + quote_ident(column) + ", id FROM " + quote_ident(table);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
     return false;

@@ -23,11 +23,12 @@
 
 namespace orvel {
 
-// Reads `sql`, whose rows are (key, id) with unique ids, and puts the ids in the sort's order
-// into `ids`. False, with `ids` unspecified, when a key is neither a text nor NULL, the
-// statement fails, or the sort would take more than `budget_bytes`.
-bool read_ids_text_sorted(sqlite3* db, const std::string& sql, bool descending,
-                          std::size_t expected_rows, std::size_t budget_bytes,
+// Puts the ids of `table` in the sort's order by `column` into `ids`. False, with `ids`
+// unspecified, when the column's texts don't sort by their bytes (a database that is not
+// UTF-8, a table that names a collation), a key is neither a text nor NULL, a statement fails,
+// or the sort would take more than `budget_bytes`. Needs ids that are unique.
+bool read_ids_text_sorted(sqlite3* db, const std::string& table, const std::string& column,
+                          bool descending, std::size_t expected_rows, std::size_t budget_bytes,
                           LargeVector<std::int64_t>& ids);
 
 }  // namespace orvel

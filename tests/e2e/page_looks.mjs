@@ -107,9 +107,12 @@ export function dialogButton(app, text) {
   );
 }
 
-// Writes a screenshot to ARTIFACTS/NAME.png once the icon font is drawn and two pictures in a
-// row agree (a loaded machine may still show parts of an earlier frame); returns its path.
-export async function steadyScreenshot(app, name) {
+// Writes a screenshot to ARTIFACTS/NAME.png once the icon font has loaded and been drawn (the
+// web view fetches it only when the first icon is laid out, and a picture taken before shows
+// no icons); returns its path. With `steady` (a screen without animations), waits until two
+// pictures in a row agree, since on a loaded machine the web view may still show parts of an
+// earlier frame.
+export async function screenshot(app, name, { steady = false } = {}) {
   await app.waitFor(
     () =>
       app.run(`return document.fonts.status === 'loaded' && [...document.fonts].some(
@@ -117,26 +120,47 @@ export async function steadyScreenshot(app, name) {
                f.status === 'loaded');`),
     'the icon font',
   );
-  let last = null;
-  const picture = await app.waitFor(async () => {
-    await app.driver.executeAsyncScript(
+  const drawn = () =>
+    app.driver.executeAsyncScript(
       'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
     );
-    const shot = await app.driver.takeScreenshot();
-    const same = shot === last;
-    last = shot;
-    return same && shot;
-  }, 'a steady picture');
+  let last = null;
+  const picture = steady
+    ? await app.waitFor(async () => {
+        await drawn();
+        const shot = await app.driver.takeScreenshot();
+        const same = shot === last;
+        last = shot;
+        return same && shot;
+      }, 'a steady picture')
+    : await drawn().then(() => app.driver.takeScreenshot());
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   const file = path.join(ARTIFACTS, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(picture, 'base64'));
   return file;
 }
 
+// The steady screenshot of the screens the looks tests take.
+export const steadyScreenshot = (app, name) => screenshot(app, name, { steady: true });
+
 // A CSV of `columns` columns and `rows` data rows under a header line.
 export function wideCsv(columns, rows) {
   const line = (r) => Array.from({ length: columns }, (_, c) => (r < 0 ? `h${c + 1}` : `v${r}_${c + 1}`));
   return [line(-1), ...Array.from({ length: rows }, (_, r) => line(r))].map((l) => l.join(',')).join('\n') + '\n';
+}
+
+// Waits until the tab strip shows `count` sheets, none of them still being read.
+export function sheetsRead(app, count) {
+  return app.waitFor(
+    () =>
+      app.run(
+        `return document.querySelectorAll('.sheet-tab-nav .nav-link').length === arguments[0] &&
+                !document.querySelector('.sheet-tab-nav .spinner');`,
+        count,
+      ),
+    `${count} sheets read`,
+    60000,
+  );
 }
 
 // Waits until the sheet view shows fetched rows and nothing covers it.

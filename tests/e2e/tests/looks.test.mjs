@@ -14,6 +14,7 @@ import {
   inSight,
   noDialog,
   sheetReady,
+  sheetsRead,
   shownDialog,
   steadyScreenshot,
   wideCsv,
@@ -59,12 +60,7 @@ for (const theme of ['light', 'dark']) {
         [files.file('fruits.csv', wideCsv(8, 40)), files.file('second.csv', wideCsv(3, 5))],
         theme === 'dark' ? { env: { GTK_THEME: 'Adwaita:dark' } } : {},
       );
-      await app.waitFor(
-        () => app.run(`return document.querySelectorAll('.sheet-tab-nav .nav-link').length === 2 &&
-                              !document.querySelector('.sheet-tab-nav .spinner');`),
-        'both sheets read',
-        60000,
-      );
+      await sheetsRead(app, 2);
       await sheetReady(app);
       assert.equal(
         await app.run(`return document.querySelector('[data-bs-theme]').dataset.bsTheme;`),

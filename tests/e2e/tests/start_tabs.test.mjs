@@ -8,7 +8,8 @@ import { after, before, describe, it } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { ARTIFACTS, csvFolder, startProgram } from '../harness.mjs';
+import { csvFolder, startProgram } from '../harness.mjs';
+import { screenshot } from '../page_looks.mjs';
 
 // What the page shows, each read from its document in one go.
 const TABS = `return [...document.querySelectorAll('.sheet-tab-nav .nav-link')].map((a) => ({
@@ -44,36 +45,6 @@ function until(app, read, test, what) {
 }
 
 const idle = (s) => !s.overlay && !s.dialog;
-
-// Takes a screenshot once the icon font has loaded and been drawn: the web view fetches it
-// only when the first icon is laid out, and a picture taken before shows no icons. With
-// `steady` (a screen without animations), waits until two pictures in a row agree, since on
-// a loaded machine the web view may still show parts of an earlier frame.
-async function screenshot(app, name, { steady = false } = {}) {
-  await app.waitFor(
-    () =>
-      app.run(`return document.fonts.status === 'loaded' && [...document.fonts].some(
-        (f) => f.family.includes('Font Awesome 6 Free') && f.weight === '900' &&
-               f.status === 'loaded');`),
-    'the icon font',
-  );
-  await app.driver.executeAsyncScript(
-    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
-  );
-  let last = null;
-  const picture = steady
-    ? await app.waitFor(async () => {
-        const shot = await app.driver.takeScreenshot();
-        const same = shot === last;
-        last = shot;
-        return same && shot;
-      }, 'a steady picture')
-    : await app.driver.takeScreenshot();
-  fs.mkdirSync(ARTIFACTS, { recursive: true });
-  const file = path.join(ARTIFACTS, `${name}.png`);
-  fs.writeFileSync(file, Buffer.from(picture, 'base64'));
-  return file;
-}
 
 // Clicks the element that `find` gives as soon as nothing covers it: the busy layer of the
 // sheet view comes and goes while the view fetches its rows. With `done`, clicks again until

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
-import { clickAt, dialogButton, noDialog, sheetReady, shownDialog, wideCsv } from '../page_looks.mjs';
+import { clickAt, dialogButton, noDialog, sheetReady, sheetsRead, shownDialog, wideCsv } from '../page_looks.mjs';
 
 // The tooltips on screen, by their text.
 const shownTips = (app) =>
@@ -47,12 +47,7 @@ describe('tooltips after a dialog and over a menu', () => {
       files.file('second.csv', wideCsv(2, 3)),
       files.file('third.csv', wideCsv(2, 3)),
     ]);
-    await app.waitFor(
-      () => app.run(`return document.querySelectorAll('.sheet-tab-nav .nav-link').length === 3 &&
-                            !document.querySelector('.sheet-tab-nav .spinner');`),
-      'three sheets read',
-      60000,
-    );
+    await sheetsRead(app, 3);
     await sheetReady(app);
   });
   after(async () => {
