@@ -15,7 +15,9 @@
 //   select-bench rows m STATE        the peak memory of one cold read of STATE alone
 //
 // With SELECT_BENCH_SHEET=path the built sheet is copied to that file, and a later run with the
-// same row count copies it back instead of building it again (building 5M rows takes minutes).
+// same row count copies it back instead of building it again (building 5M rows takes minutes);
+// SELECT_BENCH_COLD=n times each cold read n times, SELECT_BENCH_STATES="a,b" reads those states
+// alone, SELECT_BENCH_MID=0 leaves out the middle page.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -387,13 +389,20 @@ int main(int argc, char** argv) {
   int mismatches = 0;
   if (sections.find('s') != std::string::npos) {
     // Per state, the first page: the straightforward statements twice (their spread is the
-    // noise), the cold read twice (the cache dropped before each), the repeat read; then the
-    // middle page, by the statements and as a further read of the kept state. The ratios take
-    // the faster of each pair; the spread within a pair is the noise of the run.
+    // noise), the cold read twice or SELECT_BENCH_COLD times (the cache dropped before each),
+    // the repeat read; then the middle page, by the statements and as a further read of the
+    // kept state. The ratios take the fastest of each; the spread is the noise of the run.
+    // SELECT_BENCH_STATES="name,name" reads those states alone.
+    const char* colds_env = std::getenv("SELECT_BENCH_COLD");
+    const int colds = colds_env != nullptr ? std::max(2, std::atoi(colds_env)) : 2;
+    const char* only_env = std::getenv("SELECT_BENCH_STATES");
+    const std::string only = only_env != nullptr ? std::string(",") + only_env + "," : "";
     std::printf("\n%-14s | %9s %9s | %9s %9s %8s | %9s %8s | %7s %7s %7s\n", "state", "plain ms",
-                "plain2 ms", "cold ms", "cold2 ms", "again ms", "plain mid", "mid ms", "cold x",
+                "plain2 ms", "cold min", "cold max", "again ms", "plain mid", "mid ms", "cold x",
                 "again x", "mid x");
     for (const auto& s : states) {
+      if (!only.empty() && only.find(std::string(",") + s.name + ",") == std::string::npos)
+        continue;
       Json args = select_args(table, columns, 0, s);
       Straight p1 = straightforward(b, t, columns, s, 0);
       Straight p2 = straightforward(b, t, columns, s, 0);
@@ -401,6 +410,15 @@ int main(int argc, char** argv) {
       Timed cold = timed_select(b, args);
       b.forget();
       Timed cold2 = timed_select(b, args);
+      bool same_colds = cold2.reply.text == cold.reply.text;
+      if (cold2.ms < cold.ms) std::swap(cold.ms, cold2.ms);
+      for (int n = 2; n < colds; ++n) {
+        b.forget();
+        Timed more = timed_select(b, args);
+        same_colds = same_colds && more.reply.text == cold.reply.text;
+        cold.ms = std::min(cold.ms, more.ms);
+        cold2.ms = std::max(cold2.ms, more.ms);
+      }
       Timed again = timed_select(b, args);
       // A further page of the same state, kept from the cold read (SELECT_BENCH_MID=0 leaves
       // it out: the statements take over a minute a state at 5M rows).
@@ -411,15 +429,15 @@ int main(int argc, char** argv) {
       b.console("BEGIN");
       orvel::Reply inside = b.call("invoke_select", args);
       b.console("ROLLBACK");
-      bool same = same_answer(cold.reply, p1) && cold2.reply.text == cold.reply.text &&
+      bool same = same_answer(cold.reply, p1) && same_colds &&
                   again.reply.text == cold.reply.text && inside.text == cold.reply.text &&
                   (!with_mid || same_answer(mid.reply, pm));
       if (!same) ++mismatches;
       const double plain = std::min(p1.ms, p2.ms);
-      std::printf("%-14s | %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f %8.2f | %6.1fx %6.0fx %6.0fx%s\n",
-                  s.name, p1.ms, p2.ms, cold.ms, cold2.ms, again.ms, pm.ms, mid.ms,
-                  plain / std::min(cold.ms, cold2.ms), plain / again.ms, pm.ms / mid.ms,
-                  same ? "" : "  ANSWERS DIFFER");
+      std::printf(
+          "%-14s | %9.1f %9.1f | %9.1f %9.1f %8.2f | %9.1f %8.2f | %6.1fx %6.0fx %6.0fx%s\n",
+          s.name, p1.ms, p2.ms, cold.ms, cold2.ms, again.ms, pm.ms, mid.ms, plain / cold.ms,
+          plain / again.ms, pm.ms / mid.ms, same ? "" : "  ANSWERS DIFFER");
       std::fflush(stdout);
     }
   }

@@ -71,19 +71,25 @@ std::vector<std::string> read_cases() {
   return out;
 }
 
-// Every case answered the same, rows, ties and neighbour keys included, cold and repeated.
+// Every case answered the same, rows, ties and neighbour keys included, cold and repeated:
+// once with nothing kept before each case (a console statement drops it all), once with the
+// sheet's ranking kept from the cases before.
 void expect_kept_reads_match_plain(Core& core, const std::string& t) {
   const std::vector<std::string> cases = read_cases();
   console(core, "BEGIN");
   std::vector<Reply> plain;
   for (const auto& rest : cases) plain.push_back(select(core, t, rest));
   console(core, "ROLLBACK");
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    Reply cold = select(core, t, cases[i]);
-    Reply again = select(core, t, cases[i]);
-    ASSERT_TRUE(plain[i].ok) << cases[i] << ": " << plain[i].text;
-    EXPECT_EQ(cold.text, plain[i].text) << cases[i];
-    EXPECT_EQ(again.text, plain[i].text) << cases[i];
+  for (bool each_cold : {true, false}) {
+    console(core, "SELECT 1");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (each_cold) console(core, "SELECT 1");
+      Reply cold = select(core, t, cases[i]);
+      Reply again = select(core, t, cases[i]);
+      ASSERT_TRUE(plain[i].ok) << cases[i] << ": " << plain[i].text;
+      EXPECT_EQ(cold.text, plain[i].text) << cases[i] << (each_cold ? " (nothing kept)" : "");
+      EXPECT_EQ(again.text, plain[i].text) << cases[i];
+    }
   }
 }
 
@@ -113,6 +119,9 @@ TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
                       // Integers and reals in one key column: equal keys are SQLite's to tell.
                       "UPDATE " + q + " SET col_2_date = 1700086400.0 + (id % 2) / 2.0 WHERE id % 6 = 1",
                       "UPDATE " + q + " SET deleted_at = 1 WHERE id BETWEEN 30 AND 40",
+                      // Ids far beyond the others, one of them deleted: kept as sorted lists.
+                      "UPDATE " + q + " SET id = 9000000000 WHERE id = 69",
+                      "UPDATE " + q + " SET id = 8000000000 WHERE id = 50",
                       "INSERT INTO " + q +
                           " (ordinal, col_1, col_1_real, col_2_date) VALUES (5, 'k3', 3, NULL)"})
                   .ok);
@@ -138,8 +147,9 @@ TEST(SheetReadPlans, FilteredReadsFollowAnIndexThatOrdersTheLiveRowsOtherwise) {
 
 TEST(SheetReadPlans, TextSortsAnswerAsSQLiteSortsTheBytes) {
   // Enough rows to sort in slices on several threads: keys that share their first eight bytes
-  // or are a beginning of others, the empty text, NULLs, a NUL inside a key, kana, ties,
-  // deleted rows; and a column with a collation of its own, which SQLite sorts.
+  // or are a beginning of others, keys of over 150 bytes, the empty text, NULLs, a NUL inside
+  // a key, kana, ties, deleted rows; and a column with a collation of its own, and an id the
+  // core's sort can't keep, both of which SQLite sorts.
   Core core;
   std::string t = blank_sheet(core, 2, 70000);
   std::string q = "\"" + t + "\"";
@@ -149,12 +159,14 @@ TEST(SheetReadPlans, TextSortsAnswerAsSQLiteSortsTheBytes) {
                           " WHEN 1 THEN 'key-common-' || (id % 50) WHEN 2 THEN 'key-comm'"
                           " WHEN 3 THEN 'key' WHEN 4 THEN '' WHEN 5 THEN 'キー' || (id % 30)"
                           " WHEN 6 THEN 'key' || char(0) || (id % 3)"
-                          " ELSE 'key-common-' || (id % 50) || 'z' END",
+                          " ELSE 'key-common-' || (id % 50) || 'z' || CASE WHEN id % 16 = 7"
+                          " THEN substr(hex(zeroblob(100)), 1, 150 + id % 7) || (id % 3)"
+                          " ELSE '' END END",
                       "UPDATE " + q + " SET deleted_at = 1 WHERE id % 97 = 0"})
                   .ok);
   auto expect_same_pages = [&](const char* order) {
     for (const char* page : {R"("offset":0,"limit":40)", R"("offset":30000,"limit":40)",
-                             R"("offset":69200,"limit":40)"}) {
+                             R"("offset":44000,"limit":2000)", R"("offset":69200,"limit":40)"}) {
       const std::string rest = std::string(R"("columns":["col_1"],)") + page + R"(,"order":)" +
                                order + R"(,"filters":[])";
       expect_read_matches_plain(core, t, rest);
@@ -162,6 +174,9 @@ TEST(SheetReadPlans, TextSortsAnswerAsSQLiteSortsTheBytes) {
   };
   expect_same_pages(R"({"col_1":"asc"})");
   expect_same_pages(R"({"col_1":"desc"})");
+  // An id past what the core's sort keeps per row: SQLite sorts.
+  console(core, "INSERT INTO " + q + " (id, ordinal, col_1) VALUES (4294967296, 0.5, 'key')");
+  expect_same_pages(R"({"col_1":"asc"})");
   console(core, "ALTER TABLE " + q + " ADD COLUMN col_9 TEXT COLLATE NOCASE");
   console(core, "UPDATE " + q + " SET col_9 = CASE id % 3 WHEN 0 THEN upper(col_1) ELSE col_1 END");
   expect_same_pages(R"({"col_9":"asc"})");

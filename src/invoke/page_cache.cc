@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "base/sql_text.h"
 #include "invoke/sort_threads.h"
@@ -15,8 +18,9 @@ namespace {
 constexpr char kClientDataName[] = "orvel.page_cache";
 constexpr std::size_t kMaxViews = 8;
 constexpr std::size_t kMaxSheets = 32;
-// The memory a text sort may take in the core; a larger sheet's sort is SQLite's, on files.
-constexpr std::size_t kTextSortBudget = std::size_t{64} << 20;
+// The memory a text sort may take in the core beside the ids it answers (16 bytes a row and
+// the longer keys: some seven million rows); a larger sheet's sort is SQLite's, on files.
+constexpr std::size_t kTextSortBudget = std::size_t{128} << 20;
 
 struct DatabaseState {
   std::int64_t total_changes = -1;
@@ -58,16 +62,46 @@ Stmt prepare_id_query(sqlite3* db, const std::string& sql) {
   return stmt;
 }
 
+// The deleted rows' ids: a bitmap where they are compact, else a sorted list.
+struct DeletedIds {
+  std::size_t count = 0;
+  std::vector<bool> marked;
+  LargeVector<std::int64_t> sorted;
+
+  bool contains(std::int64_t id) const {
+    if (!marked.empty())
+      return id >= 0 && static_cast<std::uint64_t>(id) < marked.size() &&
+             marked[static_cast<std::size_t>(id)];
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+  }
+};
+
+// Which ids a read keeps: every one, those not `deleted`, or the live ones of `ranked`.
+struct KeepId {
+  const DeletedIds* deleted = nullptr;
+  const SheetCache* ranked = nullptr;
+
+  bool operator()(std::int64_t id) const {
+    if (deleted != nullptr) return !deleted->contains(id);
+    return ranked == nullptr || is_live(*ranked, id);
+  }
+};
+
 bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& ids,
-              std::size_t expected = 0) {
+              std::size_t expected = 0, const KeepId& keep = {}) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
   if (raw == nullptr) return false;
   ids.reserve(expected);
   int rc;
+  // Through the column's value: one call into the statement a column instead of two, a
+  // measurable share of reading millions of ids. (Such a value is safe to read here, where the
+  // store's lock keeps every other thread off the connection.)
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER) return false;
-    ids.push_back(sqlite3_column_int64(raw, 0));
+    sqlite3_value* value = sqlite3_column_value(raw, 0);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER) return false;
+    const std::int64_t id = sqlite3_value_int64(value);
+    if (keep(id)) ids.push_back(id);
   }
   return rc == SQLITE_DONE;
 }
@@ -77,7 +111,7 @@ bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& id
 // kept. False when a key is a text or blob, or integers and reals are mixed, where equal keys
 // are not told by comparing the values here as SQLite would.
 bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
-                         LargeVector<std::int64_t>& ids) {
+                         const KeepId& keep, LargeVector<std::int64_t>& ids) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
   if (raw == nullptr) return false;
@@ -94,13 +128,15 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
   };
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (sqlite3_column_type(raw, 1) != SQLITE_INTEGER) return false;
-    const int k = sqlite3_column_type(raw, 0);
+    sqlite3_value* id_value = sqlite3_column_value(raw, 1);
+    if (sqlite3_value_type(id_value) != SQLITE_INTEGER) return false;
+    sqlite3_value* key = sqlite3_column_value(raw, 0);
+    const int k = sqlite3_value_type(key);
     std::int64_t bits = 0;
     if (k == SQLITE_INTEGER) {
-      bits = sqlite3_column_int64(raw, 0);
+      bits = sqlite3_value_int64(key);
     } else if (k == SQLITE_FLOAT) {
-      double d = sqlite3_column_double(raw, 0);
+      double d = sqlite3_value_double(key);
       if (d == 0) d = 0;  // -0.0 and 0.0 are one key
       std::memcpy(&bits, &d, sizeof bits);
     } else if (k != SQLITE_NULL) {
@@ -111,10 +147,12 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
       if (kind != SQLITE_NULL && kind != k) return false;
       kind = k;
     }
+    const std::int64_t id = sqlite3_value_int64(id_value);
+    if (!keep(id)) continue;
     if (ids.size() > run_start && (k != run_kind || bits != run_bits)) end_run();
     run_kind = k;
     run_bits = bits;
-    ids.push_back(sqlite3_column_int64(raw, 1));
+    ids.push_back(id);
   }
   if (rc != SQLITE_DONE) return false;
   end_run();
@@ -123,14 +161,116 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
 
 // Lets SQLite sort the way a deferred index of the import is built (sort_threads.h).
 bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
-                                 LargeVector<std::int64_t>& ids) {
+                                 const KeepId& keep, LargeVector<std::int64_t>& ids) {
   const SortSettings settings = begin_threaded_sort(db);
-  bool read = read_ids(db, sql, ids, expected);
+  bool read = read_ids(db, sql, ids, expected, keep);
   if (end_threaded_sort(db, settings) && !read) {
     // Temporary files may be out of reach; the sort in memory still answers.
     ids.clear();
-    read = read_ids(db, sql, ids, expected);
+    read = read_ids(db, sql, ids, expected, keep);
   }
+  return read;
+}
+
+// `all_rows`, where known, sizes the bitmap as the sheet's own ids would be.
+bool read_deleted(sqlite3* db, const std::string& t, std::size_t all_rows, DeletedIds& out) {
+  if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", out.sorted))
+    return false;
+  out.count = out.sorted.size();
+  if (out.sorted.empty()) return true;
+  auto [lo, hi] = std::minmax_element(out.sorted.begin(), out.sorted.end());
+  const std::size_t rows = std::max(all_rows, out.sorted.size());
+  if (*lo >= 0 && *hi <= static_cast<std::int64_t>(2 * rows + (std::size_t{1} << 20))) {
+    out.marked.assign(static_cast<std::size_t>(*hi) + 1, false);
+    for (auto id : out.sorted) out.marked[static_cast<std::size_t>(id)] = true;
+    out.sorted = {};
+  } else {
+    std::sort(out.sorted.begin(), out.sorted.end());
+  }
+  return true;
+}
+
+// The positions of the live ids, `ids` in display order, as the cache keeps them; built without
+// the connection, so that a helper thread can build them while the connection reads on. False
+// for an id twice, which has no single position.
+struct Positions {
+  LargeVector<std::uint32_t> dense;
+  std::vector<bool> live;
+  LargeVector<std::pair<std::int64_t, std::uint32_t>> sparse;
+};
+
+bool build_positions(const LargeVector<std::int64_t>& ids, Positions& out) {
+  if (ids.size() >= UINT32_MAX) return false;
+  auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+  if (ids.empty() || (*lo >= 0 && *hi <= static_cast<std::int64_t>(2 * ids.size() + 1024))) {
+    out.dense.assign(ids.empty() ? 0 : static_cast<std::size_t>(*hi) + 1, 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      auto& slot = out.dense[static_cast<std::size_t>(ids[i])];
+      if (slot != 0) return false;
+      slot = static_cast<std::uint32_t>(i + 1);
+    }
+    out.live.assign(out.dense.size(), false);
+    for (auto id : ids) out.live[static_cast<std::size_t>(id)] = true;
+  } else {
+    out.sparse.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      out.sparse.emplace_back(ids[i], static_cast<std::uint32_t>(i + 1));
+    std::sort(out.sparse.begin(), out.sparse.end());
+    for (std::size_t i = 1; i < out.sparse.size(); ++i) {
+      if (out.sparse[i].first == out.sparse[i - 1].first) return false;
+    }
+  }
+  return true;
+}
+
+// Ranks the live rows of `table` into `cache` (fill_positions). `meanwhile`, when given, runs on
+// this thread once the ids are read, while a helper thread builds their positions, and may
+// test a live id only through `deleted`; the answer is false when either fails.
+bool rank_rows(sqlite3* db, const std::string& table, SheetCache& cache, DeletedIds& deleted,
+               const std::function<bool()>& meanwhile) {
+  if (cache.has_positions) return !meanwhile || meanwhile();
+  if (cache.positions_failed) return false;
+  cache.positions_failed = true;
+  const std::string t = quote_ident(table);
+  // Every row, live or not, read from the ordinal index alone (it holds the id), less the
+  // deleted ones read as a range of the deleted_at index: asking for live rows here instead
+  // would look up every row in the table, which is most of the cost on a wide sheet.
+  if (!read_deleted(db, t, cache.all_rows, deleted)) return false;
+  LargeVector<std::int64_t> ids;
+  if (!read_ids(db, "SELECT id FROM " + t + " ORDER BY ordinal ASC, id ASC", ids,
+                cache.has_total ? static_cast<std::size_t>(cache.total) : 0,
+                deleted.count == 0 ? KeepId{} : KeepId{&deleted, nullptr}))
+    return false;
+  const std::size_t all_rows = ids.size() + deleted.count;
+
+  Positions positions;
+  bool built = false;
+  bool read = true;
+  if (!meanwhile) {
+    built = build_positions(ids, positions);
+  } else {
+    std::thread helper;
+    try {
+      helper = std::thread([&] { built = build_positions(ids, positions); });
+    } catch (const std::system_error&) {
+      built = build_positions(ids, positions);  // no thread to be had: built first
+    }
+    struct JoinOnExit {
+      std::thread& t;
+      ~JoinOnExit() {
+        if (t.joinable()) t.join();
+      }
+    } join{helper};
+    read = meanwhile();
+  }
+  if (!built) return false;
+  cache.display_ids = std::move(ids);
+  cache.all_rows = all_rows;
+  cache.live = std::move(positions.live);
+  cache.dense = std::move(positions.dense);
+  cache.sparse = std::move(positions.sparse);
+  cache.has_positions = true;
+  cache.positions_failed = false;
   return read;
 }
 
@@ -159,71 +299,8 @@ void forget_page_cache(sqlite3* db) {
 }
 
 bool fill_positions(sqlite3* db, const std::string& table, SheetCache& cache) {
-  if (cache.has_positions) return true;
-  if (cache.positions_failed) return false;
-  cache.positions_failed = true;
-  const std::string t = quote_ident(table);
-  // Every row, live or not, read from the ordinal index alone (it holds the id), less the
-  // deleted ones read as a range of the deleted_at index: asking for live rows here instead
-  // would look up every row in the table, which is most of the cost on a wide sheet.
-  LargeVector<std::int64_t> deleted;
-  if (!read_ids(db, "SELECT id FROM " + t + " WHERE deleted_at IS NOT NULL", deleted)) return false;
-  LargeVector<std::int64_t> ids;
-  if (!read_ids(db, "SELECT id FROM " + t + " ORDER BY ordinal ASC, id ASC", ids,
-                cache.has_total ? static_cast<std::size_t>(cache.total) + deleted.size() : 0))
-    return false;
-  const std::size_t all_rows = ids.size();
-  if (!deleted.empty()) {
-    // A bitmap of the deleted ids where they are compact, else a sorted list.
-    auto [dlo, dhi] = std::minmax_element(deleted.begin(), deleted.end());
-    const bool compact = *dlo >= 0 && *dhi <= static_cast<std::int64_t>(2 * ids.size() + 1024);
-    std::vector<bool> marked;
-    if (compact) {
-      marked.assign(static_cast<std::size_t>(*dhi) + 1, false);
-      for (auto id : deleted) marked[static_cast<std::size_t>(id)] = true;
-    } else {
-      std::sort(deleted.begin(), deleted.end());
-    }
-    std::erase_if(ids, [&](std::int64_t id) {
-      if (!compact) return std::binary_search(deleted.begin(), deleted.end(), id);
-      return id >= 0 && static_cast<std::uint64_t>(id) < marked.size() &&
-             marked[static_cast<std::size_t>(id)];
-    });
-  }
-  if (ids.size() >= UINT32_MAX) return false;
-
-  LargeVector<std::uint32_t> dense;
-  LargeVector<std::pair<std::int64_t, std::uint32_t>> sparse;
-  auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
-  if (ids.empty() || (*lo >= 0 && *hi <= static_cast<std::int64_t>(2 * ids.size() + 1024))) {
-    dense.assign(ids.empty() ? 0 : static_cast<std::size_t>(*hi) + 1, 0);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      auto& slot = dense[static_cast<std::size_t>(ids[i])];
-      if (slot != 0) return false;  // an id twice: no single position to give it
-      slot = static_cast<std::uint32_t>(i + 1);
-    }
-  } else {
-    sparse.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      sparse.emplace_back(ids[i], static_cast<std::uint32_t>(i + 1));
-    std::sort(sparse.begin(), sparse.end());
-    for (std::size_t i = 1; i < sparse.size(); ++i) {
-      if (sparse[i].first == sparse[i - 1].first) return false;
-    }
-  }
-  std::vector<bool> live;
-  if (!dense.empty()) {
-    live.assign(dense.size(), false);
-    for (auto id : ids) live[static_cast<std::size_t>(id)] = true;
-  }
-  cache.display_ids = std::move(ids);
-  cache.all_rows = all_rows;
-  cache.live = std::move(live);
-  cache.dense = std::move(dense);
-  cache.sparse = std::move(sparse);
-  cache.has_positions = true;
-  cache.positions_failed = false;
-  return true;
+  DeletedIds deleted;
+  return rank_rows(db, table, cache, deleted, nullptr);
 }
 
 std::uint32_t position_of(const SheetCache& cache, std::int64_t id) {
@@ -251,31 +328,45 @@ std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache
   return {position > 1 ? ids[position - 2] : 0, position < ids.size() ? ids[position] : 0};
 }
 
-const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query) {
+const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
+                                          const ViewQuery& query) {
   for (auto it = cache.views.begin(); it != cache.views.end(); ++it) {
     if (it->first != query.key) continue;
     cache.views.splice(cache.views.begin(), cache.views, it);
     return &cache.views.front().second;
   }
-  if (query.drop_deleted && !cache.has_positions) return nullptr;
   LargeVector<std::int64_t> ids;
   bool read = false;
-  if (!query.descending_sql.empty()) {
-    read = read_ids_descending(db, query.descending_sql, cache.all_rows, ids);
-    if (!read) ids.clear();
-  }
-  if (!read && !query.text_column.empty()) {
+  if (!query.text_column.empty()) {
+    // A text sort takes its memory and gives it back before the ranking takes its own.
     read = read_ids_text_sorted(db, query.text_table, query.text_column, query.text_descending,
                                 cache.all_rows, kTextSortBudget, ids);
-    if (!read) ids.clear();
+    if (read) {
+      if (!fill_positions(db, table, cache)) return nullptr;
+      if (query.drop_deleted)
+        std::erase_if(ids, [&](std::int64_t id) { return !is_live(cache, id); });
+    } else {
+      ids.clear();
+    }
   }
   if (!read) {
-    read = query.sort_on_threads ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, ids)
-                                 : read_ids(db, query.sql, ids);
-  }
-  if (!read) return nullptr;
-  if (query.drop_deleted) {
-    std::erase_if(ids, [&](std::int64_t id) { return !is_live(cache, id); });
+    // The ids are read while the positions of a sheet not ranked yet are built beside them; a
+    // deleted row is dropped as it comes (every id read is a row of the sheet).
+    DeletedIds deleted;
+    KeepId keep;
+    if (query.drop_deleted) {
+      keep = cache.has_positions ? KeepId{nullptr, &cache} : KeepId{&deleted, nullptr};
+    }
+    auto read_view = [&] {
+      if (!query.descending_sql.empty() &&
+          read_ids_descending(db, query.descending_sql, cache.all_rows, keep, ids))
+        return true;
+      ids.clear();
+      return query.sort_on_threads
+                 ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, keep, ids)
+                 : read_ids(db, query.sql, ids, 0, keep);
+    };
+    if (!rank_rows(db, table, cache, deleted, read_view)) return nullptr;
   }
   if (query.drop_deleted && query.display_order) {
     // Positions run from 1 to the live count, one per live id: a bit per position.

@@ -38,7 +38,8 @@ struct SheetCache {
   bool has_positions = false;
   bool positions_failed = false;
   LargeVector<std::int64_t> display_ids;  // live ids, ordinal then id ascending
-  std::size_t all_rows = 0;  // rows of the table, deleted ones included
+  // Rows of the table, deleted ones included, once counted (by the live count or the ranking).
+  std::size_t all_rows = 0;
   // Position by id: `dense` indexed by id when ids are compact, else `sparse` sorted by id.
   LargeVector<std::uint32_t> dense;  // 0 for an id that is not live
   std::vector<bool> live;             // beside `dense`: a bit per id, to test a live id in cache
@@ -95,8 +96,12 @@ struct ViewQuery {
 
 // The ids that `query` yields, read once per state and kept among the sheet's most recent
 // views; nullptr when they can't be read (the caller then runs the page statement itself,
-// which answers whatever failure there is). Needs has_positions when `drop_deleted` is set.
-const LargeVector<std::int64_t>* view_ids(sqlite3* db, SheetCache& cache, const ViewQuery& query);
+// which answers whatever failure there is) or the sheet `table` can't be ranked. A sheet not
+// ranked yet is ranked too (fill_positions): beside the read, its positions built on a helper
+// thread; after a text sort, which gives back its own memory before the ranking takes its
+// share.
+const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
+                                          const ViewQuery& query);
 
 }  // namespace orvel
 

@@ -36,6 +36,7 @@ Result<std::int64_t> live_row_count(sqlite3* db, const std::string& table, Sheet
   if (cache != nullptr) {
     cache->has_total = true;
     cache->total = total.value();
+    cache->all_rows = static_cast<std::size_t>(all.value());
   }
   return total;
 }
@@ -306,12 +307,13 @@ ViewQuery view_query(const SelectArgs& args, const std::vector<TableColumn>& inf
 std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const SelectArgs& args,
                                        const std::vector<TableColumn>& info, sqlite3_stmt* page,
                                        SheetSelectResult& out, std::vector<char>& exact) {
-  if (!fill_positions(db, args.table, cache)) return std::nullopt;
   const LargeVector<std::int64_t>* view = &cache.display_ids;
   const bool ties_by_id = ties_in_id_order(db, sqlite3_sql(page), args.order.empty());
   if (!args.filters.empty() || !args.order.empty() || !ties_by_id) {
-    view = view_ids(db, cache, view_query(args, info, ties_by_id));
+    view = view_ids(db, args.table, cache, view_query(args, info, ties_by_id));
     if (view == nullptr) return std::nullopt;
+  } else if (!fill_positions(db, args.table, cache)) {
+    return std::nullopt;
   }
   std::size_t begin =
       args.offset < view->size() ? static_cast<std::size_t>(args.offset) : view->size();
