@@ -106,11 +106,9 @@ bool read_ids_text_sorted(sqlite3* db, const std::string& table, const std::stri
   if (expected_rows > budget_bytes / sizeof(Row)) return false;
   if (!keys_compare_as_bytes(db, table)) return false;
   const std::string sql = "SELECT " + quote_ident(column) + ", id FROM " + quote_ident(table);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    return false;
-  Stmt stmt(raw);
-  if (raw == nullptr || sqlite3_bind_parameter_count(raw) != 0) return false;
+  auto stmt = prepare_single(db, sql);
+  if (!stmt || stmt->get() == nullptr) return false;
+  sqlite3_stmt* raw = stmt->get();
 
   LargeVector<Row> rows;
   LargeVector<unsigned char> rest;
