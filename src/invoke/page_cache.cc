@@ -21,6 +21,10 @@ constexpr std::size_t kMaxSheets = 32;
 // The memory a text sort may take in the core beside the ids it answers (16 bytes a row and
 // the longer keys: some seven million rows); a larger sheet's sort is SQLite's, on files.
 constexpr std::size_t kTextSortBudget = std::size_t{128} << 20;
+// How many ids a read that may stop early keeps past the page asked for, at most (and at most
+// a sixteenth of the sheet): some sixty pages of a thousand rows, which a walk of a sort key's
+// index reads in a few milliseconds.
+constexpr std::size_t kKeptPastPage = std::size_t{1} << 16;
 
 struct DatabaseState {
   std::int64_t total_changes = -1;
@@ -87,21 +91,46 @@ struct KeepId {
   }
 };
 
+// How far a read in the state's order may go: it stops once `rows` ids are kept (0: never),
+// when SQLite gave the first of them without sorting anything, as it does when it walks an
+// index in that order; then `stopped` is set. Once SQLite has sorted, every row is as good as
+// read already, and a shorter read would only make a later one sort again.
+struct ReadLimit {
+  std::size_t rows = 0;
+  bool stopped = false;
+};
+
+// Whether `limit` lets the read of `stmt`, which has just given its first row, stop early.
+bool may_stop(sqlite3_stmt* stmt, const ReadLimit& limit) {
+  return limit.rows != 0 && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0) == 0;
+}
+
 bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& ids,
-              std::size_t expected = 0, const KeepId& keep = {}) {
+              std::size_t expected = 0, const KeepId& keep = {}, ReadLimit* limit = nullptr) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
   if (raw == nullptr) return false;
   ids.reserve(expected);
+  std::size_t stop_at = 0;
+  bool first = true;
   int rc;
   // Through the column's value: one call into the statement a column instead of two, a
   // measurable share of reading millions of ids. (Such a value is safe to read here, where the
   // store's lock keeps every other thread off the connection.)
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (first) {
+      first = false;
+      if (limit != nullptr && may_stop(raw, *limit)) stop_at = limit->rows;
+    }
     sqlite3_value* value = sqlite3_column_value(raw, 0);
     if (sqlite3_value_type(value) != SQLITE_INTEGER) return false;
     const std::int64_t id = sqlite3_value_int64(value);
-    if (keep(id)) ids.push_back(id);
+    if (!keep(id)) continue;
+    ids.push_back(id);
+    if (ids.size() == stop_at) {
+      limit->stopped = true;
+      return true;
+    }
   }
   return rc == SQLITE_DONE;
 }
@@ -109,9 +138,11 @@ bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& id
 // Reads (key, id) rows in descending order of both into `ids` in descending key order, ties by
 // ascending id: each run of equal keys is turned around as it ends, so only the run's key is
 // kept. False when a key is a text or blob, or integers and reals are mixed, where equal keys
-// are not told by comparing the values here as SQLite would.
+// are not told by comparing the values here as SQLite would. A read that stops early (`limit`)
+// stops where a run ends, after the row that begins the next one has been checked: every key
+// after it is lower, so the ids kept are the first of the whole read.
 bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
-                         const KeepId& keep, LargeVector<std::int64_t>& ids) {
+                         const KeepId& keep, LargeVector<std::int64_t>& ids, ReadLimit* limit) {
   Stmt stmt = prepare_id_query(db, sql);
   sqlite3_stmt* raw = stmt.get();
   if (raw == nullptr) return false;
@@ -126,8 +157,14 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
     run_start = ids.size();
   };
+  std::size_t stop_at = 0;
+  bool first = true;
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (first) {
+      first = false;
+      if (limit != nullptr && may_stop(raw, *limit)) stop_at = limit->rows;
+    }
     sqlite3_value* id_value = sqlite3_column_value(raw, 1);
     if (sqlite3_value_type(id_value) != SQLITE_INTEGER) return false;
     sqlite3_value* key = sqlite3_column_value(raw, 0);
@@ -149,7 +186,13 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     }
     const std::int64_t id = sqlite3_value_int64(id_value);
     if (!keep(id)) continue;
-    if (ids.size() > run_start && (k != run_kind || bits != run_bits)) end_run();
+    if (ids.size() > run_start && (k != run_kind || bits != run_bits)) {
+      end_run();
+      if (stop_at != 0 && ids.size() >= stop_at) {
+        limit->stopped = true;
+        return true;
+      }
+    }
     run_kind = k;
     run_bits = bits;
     ids.push_back(id);
@@ -161,13 +204,14 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
 
 // Lets SQLite sort the way a deferred index of the import is built (sort_threads.h).
 bool read_ids_sorting_on_threads(sqlite3* db, const std::string& sql, std::size_t expected,
-                                 const KeepId& keep, LargeVector<std::int64_t>& ids) {
+                                 const KeepId& keep, LargeVector<std::int64_t>& ids,
+                                 ReadLimit* limit) {
   const SortSettings settings = begin_threaded_sort(db);
-  bool read = read_ids(db, sql, ids, expected, keep);
+  bool read = read_ids(db, sql, ids, expected, keep, limit);
   if (end_threaded_sort(db, settings) && !read) {
     // Temporary files may be out of reach; the sort in memory still answers.
     ids.clear();
-    read = read_ids(db, sql, ids, expected, keep);
+    read = read_ids(db, sql, ids, expected, keep, limit);
   }
   return read;
 }
@@ -328,12 +372,25 @@ std::pair<std::int64_t, std::int64_t> display_neighbours(const SheetCache& cache
   return {position > 1 ? ids[position - 2] : 0, position < ids.size() ? ids[position] : 0};
 }
 
-const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
-                                          const ViewQuery& query) {
+const KeptView* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
+                         const ViewQuery& query, std::size_t wanted) {
   for (auto it = cache.views.begin(); it != cache.views.end(); ++it) {
-    if (it->first != query.key) continue;
+    if (it->key != query.key) continue;
+    if (!it->complete && it->ids.size() < wanted) {
+      // Read again, at least twice as far: paging on through a state reads its ids about twice
+      // over in all, and a page deep in it reads them about as far as that page.
+      wanted = std::max(wanted, 2 * it->ids.size());
+      cache.views.erase(it);
+      break;
+    }
     cache.views.splice(cache.views.begin(), cache.views, it);
-    return &cache.views.front().second;
+    return &cache.views.front();
+  }
+  // A little past the page, so that the pages after it are kept too.
+  ReadLimit limit;
+  if (wanted != 0 && !query.display_order) {
+    const std::size_t more = std::min<std::size_t>(cache.all_rows / 16, kKeptPastPage);
+    if (wanted < cache.all_rows && more < cache.all_rows - wanted) limit.rows = wanted + more;
   }
   LargeVector<std::int64_t> ids;
   bool read = false;
@@ -359,12 +416,12 @@ const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table,
     }
     auto read_view = [&] {
       if (!query.descending_sql.empty() &&
-          read_ids_descending(db, query.descending_sql, cache.all_rows, keep, ids))
+          read_ids_descending(db, query.descending_sql, cache.all_rows, keep, ids, &limit))
         return true;
       ids.clear();
       return query.sort_on_threads
-                 ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, keep, ids)
-                 : read_ids(db, query.sql, ids, 0, keep);
+                 ? read_ids_sorting_on_threads(db, query.sql, cache.all_rows, keep, ids, &limit)
+                 : read_ids(db, query.sql, ids, 0, keep, &limit);
     };
     if (!rank_rows(db, table, cache, deleted, read_view)) return nullptr;
   }
@@ -378,9 +435,9 @@ const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table,
     }
     if (n != ids.size()) return nullptr;  // an id twice
   }
-  cache.views.emplace_front(query.key, std::move(ids));
+  cache.views.push_front(KeptView{query.key, std::move(ids), !limit.stopped});
   if (cache.views.size() > kMaxViews) cache.views.pop_back();
-  return &cache.views.front().second;
+  return &cache.views.front();
 }
 
 }  // namespace orvel

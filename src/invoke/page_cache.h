@@ -29,6 +29,14 @@
 
 namespace orvel {
 
+// The ids of one state in its order: all of them, or (`complete` false) the first of them, as
+// far as the pages read so far and some more.
+struct KeptView {
+  std::string key;
+  LargeVector<std::int64_t> ids;
+  bool complete = true;
+};
+
 struct SheetCache {
   bool has_total = false;
   std::int64_t total = 0;
@@ -46,7 +54,7 @@ struct SheetCache {
   LargeVector<std::pair<std::int64_t, std::uint32_t>> sparse;
 
   // Ids that a statement body (FROM, WHERE, ORDER BY) selects, most recently used first.
-  std::list<std::pair<std::string, LargeVector<std::int64_t>>> views;
+  std::list<KeptView> views;
 };
 
 // The cache of `table` on `db`, emptied first when the database changed since it was filled;
@@ -95,13 +103,17 @@ struct ViewQuery {
 };
 
 // The ids that `query` yields, read once per state and kept among the sheet's most recent
-// views; nullptr when they can't be read (the caller then runs the page statement itself,
+// views: all of them, or at least the first `wanted`. A read that SQLite answers by walking
+// an index in the state's order, with nothing to sort, stops a little past `wanted` (at the
+// end of a run of equal keys, for a descending read), so that the first page of a sort costs
+// about as much as its rows; a later read that wants more than is kept reads the state again,
+// at least twice as far. nullptr when the ids can't be read (the caller then runs the page statement itself,
 // which answers whatever failure there is) or the sheet `table` can't be ranked. A sheet not
 // ranked yet is ranked too (fill_positions): beside the read, its positions built on a helper
 // thread; after a text sort, which gives back its own memory before the ranking takes its
 // share.
-const LargeVector<std::int64_t>* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
-                                          const ViewQuery& query);
+const KeptView* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
+                         const ViewQuery& query, std::size_t wanted);
 
 }  // namespace orvel
 

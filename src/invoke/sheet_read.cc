@@ -1,5 +1,7 @@
 #include "invoke/sheet_read.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/sql_text.h"
@@ -310,8 +312,12 @@ std::optional<Status> read_page_cached(sqlite3* db, SheetCache& cache, const Sel
   const LargeVector<std::int64_t>* view = &cache.display_ids;
   const bool ties_by_id = ties_in_id_order(db, sqlite3_sql(page), args.order.empty());
   if (!args.filters.empty() || !args.order.empty() || !ties_by_id) {
-    view = view_ids(db, args.table, cache, view_query(args, info, ties_by_id));
-    if (view == nullptr) return std::nullopt;
+    // The state's ids as far as this page: offset and limit are within the signed range.
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(args.offset + args.limit, SIZE_MAX));
+    const KeptView* kept = view_ids(db, args.table, cache, view_query(args, info, ties_by_id), wanted);
+    if (kept == nullptr) return std::nullopt;
+    view = &kept->ids;
   } else if (!fill_positions(db, args.table, cache)) {
     return std::nullopt;
   }
