@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
     // Per state, the first page: the straightforward statements twice (their spread is the
     // noise), the cold read twice or SELECT_BENCH_COLD times (the cache dropped before each),
     // the repeat read; then the middle page, by the statements and as a further read of the
-    // kept state. The ratios take the fastest of each; the spread is the noise of the run.
+    // state. The ratios take the fastest of each; the spread is the noise of the run.
     // SELECT_BENCH_STATES="name,name" reads those states alone.
     const char* colds_env = std::getenv("SELECT_BENCH_COLD");
     const int colds = colds_env != nullptr ? std::max(2, std::atoi(colds_env)) : 2;
@@ -420,8 +420,9 @@ int main(int argc, char** argv) {
         cold2.ms = std::max(cold2.ms, more.ms);
       }
       Timed again = timed_select(b, args);
-      // A further page of the same state, kept from the cold read (SELECT_BENCH_MID=0 leaves
-      // it out: the statements take over a minute a state at 5M rows).
+      // A further page of the same state, after the cold read, which may have kept only the
+      // state's first pages: this page then reads its ids again as far as itself
+      // (SELECT_BENCH_MID=0 leaves it out: the statements take over a minute a state at 5M).
       const char* mid_env = std::getenv("SELECT_BENCH_MID");
       const bool with_mid = mid_env == nullptr || std::strcmp(mid_env, "0") != 0;
       Straight pm = with_mid ? straightforward(b, t, columns, s, rows / 2) : Straight{};
