@@ -100,39 +100,53 @@ struct ReadLimit {
   bool stopped = false;
 };
 
-// Whether `limit` lets the read of `stmt`, which has just given its first row, stop early.
-bool may_stop(sqlite3_stmt* stmt, const ReadLimit& limit) {
-  return limit.rows != 0 && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0) == 0;
-}
+// The rows of a statement that yields ids, stepped one by one under a `limit` (none: null).
+struct IdRows {
+  Stmt stmt;
+  ReadLimit* limit = nullptr;
+  std::size_t stop_at = 0;  // set once the first row is out; 0: never
+  bool first = true;
+  int rc = SQLITE_OK;
+
+  // Steps to the next row; false at the end or on a failure (see done).
+  bool next() {
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) return false;
+    if (first) {
+      first = false;
+      if (limit != nullptr && limit->rows != 0 &&
+          sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_SORT, 0) == 0)
+        stop_at = limit->rows;
+    }
+    return true;
+  }
+  // Whether the read stops here, `kept` ids kept; the limit then tells it stopped.
+  bool stop_with(std::size_t kept) {
+    if (stop_at == 0 || kept < stop_at) return false;
+    limit->stopped = true;
+    return true;
+  }
+  bool done() const { return rc == SQLITE_DONE; }
+};
 
 bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& ids,
               std::size_t expected = 0, const KeepId& keep = {}, ReadLimit* limit = nullptr) {
-  Stmt stmt = prepare_id_query(db, sql);
-  sqlite3_stmt* raw = stmt.get();
+  IdRows rows{prepare_id_query(db, sql), limit};
+  sqlite3_stmt* raw = rows.stmt.get();
   if (raw == nullptr) return false;
   ids.reserve(expected);
-  std::size_t stop_at = 0;
-  bool first = true;
-  int rc;
   // Through the column's value: one call into the statement a column instead of two, a
   // measurable share of reading millions of ids. (Such a value is safe to read here, where the
   // store's lock keeps every other thread off the connection.)
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (first) {
-      first = false;
-      if (limit != nullptr && may_stop(raw, *limit)) stop_at = limit->rows;
-    }
+  while (rows.next()) {
     sqlite3_value* value = sqlite3_column_value(raw, 0);
     if (sqlite3_value_type(value) != SQLITE_INTEGER) return false;
     const std::int64_t id = sqlite3_value_int64(value);
     if (!keep(id)) continue;
     ids.push_back(id);
-    if (ids.size() == stop_at) {
-      limit->stopped = true;
-      return true;
-    }
+    if (rows.stop_with(ids.size())) return true;
   }
-  return rc == SQLITE_DONE;
+  return rows.done();
 }
 
 // Reads (key, id) rows in descending order of both into `ids` in descending key order, ties by
@@ -143,8 +157,8 @@ bool read_ids(sqlite3* db, const std::string& sql, LargeVector<std::int64_t>& id
 // after it is lower, so the ids kept are the first of the whole read.
 bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expected,
                          const KeepId& keep, LargeVector<std::int64_t>& ids, ReadLimit* limit) {
-  Stmt stmt = prepare_id_query(db, sql);
-  sqlite3_stmt* raw = stmt.get();
+  IdRows rows{prepare_id_query(db, sql), limit};
+  sqlite3_stmt* raw = rows.stmt.get();
   if (raw == nullptr) return false;
   ids.reserve(expected);
   // The NULL keys come last, one run; a number key is kept as its bits, all of the one number
@@ -157,14 +171,7 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
     run_start = ids.size();
   };
-  std::size_t stop_at = 0;
-  bool first = true;
-  int rc;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (first) {
-      first = false;
-      if (limit != nullptr && may_stop(raw, *limit)) stop_at = limit->rows;
-    }
+  while (rows.next()) {
     sqlite3_value* id_value = sqlite3_column_value(raw, 1);
     if (sqlite3_value_type(id_value) != SQLITE_INTEGER) return false;
     sqlite3_value* key = sqlite3_column_value(raw, 0);
@@ -188,16 +195,13 @@ bool read_ids_descending(sqlite3* db, const std::string& sql, std::size_t expect
     if (!keep(id)) continue;
     if (ids.size() > run_start && (k != run_kind || bits != run_bits)) {
       end_run();
-      if (stop_at != 0 && ids.size() >= stop_at) {
-        limit->stopped = true;
-        return true;
-      }
+      if (rows.stop_with(ids.size())) return true;
     }
     run_kind = k;
     run_bits = bits;
     ids.push_back(id);
   }
-  if (rc != SQLITE_DONE) return false;
+  if (!rows.done()) return false;
   end_run();
   return true;
 }
