@@ -5,9 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
 
+#include "base/side_by_side.h"
 #include "base/sql_text.h"
 #include "invoke/sort_threads.h"
 #include "invoke/text_sort.h"
@@ -297,19 +296,13 @@ bool rank_rows(sqlite3* db, const std::string& table, SheetCache& cache, Deleted
   if (!meanwhile) {
     built = build_positions(ids, positions);
   } else {
-    std::thread helper;
-    try {
-      helper = std::thread([&] { built = build_positions(ids, positions); });
-    } catch (const std::system_error&) {
-      built = build_positions(ids, positions);  // no thread to be had: built first
-    }
-    struct JoinOnExit {
-      std::thread& t;
-      ~JoinOnExit() {
-        if (t.joinable()) t.join();
+    run_side_by_side(2, [&](std::size_t part) {
+      if (part == 0) {
+        read = meanwhile();
+      } else {
+        built = build_positions(ids, positions);
       }
-    } join{helper};
-    read = meanwhile();
+    });
   }
   if (!built) return false;
   cache.display_ids = std::move(ids);

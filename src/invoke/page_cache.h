@@ -107,11 +107,11 @@ struct ViewQuery {
 // an index in the state's order, with nothing to sort, stops a little past `wanted` (at the
 // end of a run of equal keys, for a descending read), so that the first page of a sort costs
 // about as much as its rows; a later read that wants more than is kept reads the state again,
-// at least twice as far. nullptr when the ids can't be read (the caller then runs the page statement itself,
-// which answers whatever failure there is) or the sheet `table` can't be ranked. A sheet not
-// ranked yet is ranked too (fill_positions): beside the read, its positions built on a helper
-// thread; after a text sort, which gives back its own memory before the ranking takes its
-// share.
+// at least twice as far. nullptr when the ids can't be read (the caller then runs the page
+// statement itself, which answers whatever failure there is) or the sheet `table` can't be
+// ranked. A sheet not ranked yet is ranked too (fill_positions): beside the read, its
+// positions built on a helper thread; after a text sort, which gives back its own memory
+// before the ranking takes its share.
 const KeptView* view_ids(sqlite3* db, const std::string& table, SheetCache& cache,
                          const ViewQuery& query, std::size_t wanted);
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/side_by_side.h"
 #include "base/sql_text.h"
 
 namespace orvel {
@@ -69,21 +69,6 @@ struct Before {
     return c != 0 ? c < 0 : a.id < b.id;
   }
 };
-
-// Runs work(0) to work(parts - 1), each on a thread of its own where one is to be had.
-template <class Work>
-void run_side_by_side(std::size_t parts, const Work& work) {
-  std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < parts; ++k) {
-    try {
-      threads.emplace_back(work, k);
-    } catch (const std::system_error&) {
-      work(k);  // no thread to be had: this one does it
-    }
-  }
-  work(0);
-  for (auto& t : threads) t.join();
-}
 
 // Whether the texts of `table` sort by their UTF-8 bytes: the database holds UTF-8 and no
 // column of the table names a collation.
