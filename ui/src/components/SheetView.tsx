@@ -13,6 +13,7 @@ import { type ColumnSetting, cachedColumns, learnColumns, rememberColumns, shown
 import { type SheetRows, commitList, hasChanges, loadPage, type PageAnswer } from "../sheet/change_log";
 import { changeLogGrid } from "../sheet/grid_log";
 import { headerHtml, selectedValues } from "../sheet/grid_parts";
+import { escapeHtml } from "../sheet/html_text";
 import { moveColumns } from "../sheet/column_move";
 import { type Grid, createGrid } from "../sheet/grid_type";
 import {
@@ -105,7 +106,9 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
         : null;
       const settings: Record<string, unknown> = {
         data: answer ? answer.data : [[]],
-        colHeaders: answer ? shown.map((c) => c.name) : true,
+        // The grid writes its header content as HTML (in its ghost tables too) before the hook
+        // below replaces it.
+        colHeaders: answer ? shown.map((c) => escapeHtml(c.name)) : true,
         // The c-th grid column reads element c of each row. The empty grid (nothing shown)
         // keeps the grid's own single column.
         ...(answer && shown.length > 0 ? { columns: shown.map((_, c) => ({ data: c })) } : {}),

@@ -1,12 +1,10 @@
 // Pieces of the grid that are plain text or arithmetic.
+import { escapeHtml } from "./html_text";
 
 const icon = (name: string, extra = "") => `<i class="fa-solid fa-${name} fa-lg${extra}" aria-hidden="true"></i>`;
 const SORT_UP = icon("sort-up");
 const SORT_DOWN = icon("sort-down");
 const FILTER = icon("filter", " p-0");
-
-const escapeHtml = (text: string) =>
-  text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 
 // A column header: the name, a sort indicator and the filter button.
 export function headerHtml(name: string, sortOrder: string | undefined): string {

@@ -2,6 +2,7 @@
 // are too narrow for its real signatures.
 // The library's full build carries its own script additions and date and number helpers.
 import Handsontable from "handsontable/dist/handsontable.full.js";
+import { inertTableHtml } from "./html_text";
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 export type Grid = {
@@ -23,5 +24,26 @@ export type Grid = {
 };
 
 export function createGrid(el: HTMLElement, settings: Record<string, unknown>): Grid {
-  return new Handsontable(el, settings) as unknown as Grid;
+  const grid = new Handsontable(el, settings) as unknown as Grid;
+  readPastedTablesAsText(grid);
+  return grid;
+}
+
+// The grid's paste reads a copied HTML table by writing it into an element of the page, where
+// an image in it loads and its handlers run. The plug-in calls its handler through the
+// instance, so the handler is given the table rebuilt from its cells' texts instead.
+function readPastedTablesAsText(grid: Grid) {
+  const plugin = grid.getPlugin("copyPaste");
+  if (typeof plugin?.onPaste !== "function") return;
+  const own = plugin.onPaste.bind(plugin) as (event?: unknown) => void;
+  plugin.onPaste = (event?: ClipboardEvent) => {
+    const data = event?.clipboardData;
+    if (!event || !data) return own(event);
+    own({
+      preventDefault: () => event.preventDefault(),
+      clipboardData: {
+        getData: (type: string) => (type === "text/html" ? inertTableHtml(data.getData("text/html")) : data.getData(type)),
+      },
+    });
+  };
 }
