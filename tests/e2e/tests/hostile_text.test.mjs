@@ -1,7 +1,7 @@
 // Texts from a file or a user that hold markup reach the page as text, wherever they are shown:
 // the cells, the column names taken from the first row or typed by hand, the sort dialogs, a file
-// named with markup in its tab, tooltip and the switcher, a table name, an export, a pasted HTML
-// table and a console result. Each payload would set window.__pwned if it ran; and since a
+// named with markup in its tab, tooltip, the switcher and a failure notice, a table name, an
+// export, a pasted HTML table and a console result. Each payload would set window.__pwned if it ran; and since a
 // Content-Security-Policy may stop it running while the markup still becomes elements, every
 // write of HTML into the page is watched too: none may make an element that a payload would make.
 import assert from 'node:assert/strict';
@@ -200,6 +200,16 @@ describe('texts holding markup', () => {
     await press(app, 'エクスポート');
     await app.waitFor(() => fs.existsSync(out) && fs.readFileSync(out, 'utf8') === '\u{feff}' + quoted(ROWS, '\r\n'), 'the exported file');
     await assertInert(app, 'the export');
+
+    // a failed export names the sheet in its notice
+    await app.setDialogAnswers([path.join(files.dir, 'missing', 'out.csv')]);
+    await click(app, '#file-export');
+    await shownDialog(app);
+    await press(app, 'エクスポート');
+    const named = await app.waitFor(() => app.run(`return document.querySelector('.toast.show .fw-bold')?.textContent;`), 'the failure notice');
+    assert.equal(named, FILE_NAME);
+    await assertInert(app, 'the failure notice');
+    await click(app, '.toast.show .btn-close');
   });
 
   it('reads a pasted HTML table as the texts of its cells', async () => {
