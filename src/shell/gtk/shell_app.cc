@@ -9,6 +9,7 @@
 
 #include "shell/bridge_message.h"
 #include "shell/serve.h"
+#include "shell/window_bounds.h"
 #include "shell/window_title.h"
 
 namespace orvel {
@@ -459,7 +460,7 @@ ShellWindow* find_window_by_id(ShellApp& app, std::uint64_t id) {
 }
 
 Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec) {
-  if (spec.label.empty()) return error("a window needs a label");
+  if (Status s = check_window_label(spec.label); !s) return std::move(s).take_error();
   if (find_window(app, spec.label) != nullptr) {
     return error("a window with label `" + spec.label + "` already exists");
   }
