@@ -1,8 +1,134 @@
-// Windows a page may open: no larger than the screen, no more than a few.
+// What a page of the program may do beyond its own files: reach no server, run no script that
+// came in as markup or text; and the windows a page may open: no larger than the screen, no more
+// than a few.
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { startProgram } from '../harness.mjs';
+import { By } from 'selenium-webdriver';
+
+import { csvFolder, startProgram } from '../harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A server on the loopback that counts every connection made to it, whatever its protocol.
+async function countingServer() {
+  const server = http.createServer((req, res) => res.end('seen'));
+  const seen = [];
+  server.on('connection', () => seen.push(Date.now()));
+  server.on('request', (req) => seen.push(req.url));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, seen, base: `127.0.0.1:${server.address().port}` };
+}
+
+// Runs in the page: each way a page could reach another origin.
+const REACH_OUT = `
+  const [base] = arguments;
+  fetch('http://' + base + '/fetch').catch(() => {});
+  new Image().src = 'http://' + base + '/image';
+  try { new WebSocket('ws://' + base + '/socket'); } catch {}
+  document.body.insertAdjacentHTML('beforeend',
+    '<img src="http://' + base + '/markup-image">' +
+    '<link rel="stylesheet" href="http://' + base + '/style.css">');`;
+
+// Each way a text taken as markup or code could run script; each would add its number to
+// window.__ran. Every one is the body of a driver script, with `box`, a fresh element in the page.
+const SCRIPT_PAYLOADS = [
+  ['img onerror', `box.innerHTML = '<img src="x" onerror="window.__ran.push(1)">';`],
+  ['svg onload', `box.innerHTML = '<svg onload="window.__ran.push(2)"></svg>';`],
+  ['inline script', `box.append(document.createRange().createContextualFragment(
+      '<script>window.__ran.push(3)</script>'));`],
+  ['javascript: link', `box.innerHTML = '<a href="javascript:window.__ran.push(4)">x</a>';
+      box.firstChild.click();`],
+  ['iframe srcdoc', `box.innerHTML = '<iframe srcdoc="<script>parent.__ran.push(5)</script>"></iframe>';`],
+  ['eval', `eval('window.__ran.push(6)');`],
+  ['new Function', `new Function('window.__ran.push(7)')();`],
+  ['setTimeout with a text', `setTimeout('window.__ran.push(8)', 0);`],
+];
+
+// Runs one payload; the name of what it threw, if anything.
+const runPayload = (app, body) =>
+  app.run(`window.__ran ??= [];
+    const box = document.createElement('div');
+    document.body.append(box);
+    try { ${body} } catch (e) { return e.name; }
+    return null;`);
+
+describe('the pages of both windows under the program policy', () => {
+  let app;
+  let files;
+  let net;
+  before(async () => {
+    files = csvFolder();
+    net = await countingServer();
+    app = await startProgram([files.file('plain.csv', 'a,b\n1,2\n')]);
+    const r = await app.invoke('plugin:webview|create_webview_window', {
+      label: 'editor-sql',
+      url: '/editor/sql',
+      width: 800,
+      height: 480,
+      title: 'SQL',
+    });
+    assert.deepEqual(r, { ok: true, value: null });
+  });
+  after(async () => {
+    await app?.quit();
+    files?.remove();
+    net?.server.close();
+  });
+
+  // The web view writes each refusal of the policy to the program's console output.
+  const refusals = () => app.log.join('').split('\n').filter((l) => l.includes('CONSOLE SECURITY'));
+
+  it('leaves the page itself whole: the grid, the console editor and its worker', async () => {
+    await app.switchToWindow('/');
+    await app.waitFor(async () => (await app.driver.findElements(By.css('.ht_master td'))).length >= 4,
+      'the sheet in the grid');
+    await app.switchToWindow('/editor/sql');
+    // The editor's text area takes keys once its tab pane shows.
+    await app.waitFor(async () => {
+      await app.driver.findElement(By.css('.monaco-editor textarea')).sendKeys('select 1');
+      return true;
+    }, 'the editor to take keys');
+    await app.waitFor(async () => {
+      await app.driver.findElement(By.xpath("//button[contains(normalize-space(.), '実行')]")).click();
+      return true;
+    }, 'the run button');
+    await app.waitFor(async () => (await app.run(
+      "return [...document.querySelectorAll('.result-grid .ht_master td')].map((td) => td.textContent);",
+    )).includes('1'), 'the result');
+    const urls = (await app.invoke('test:requested_urls')).value;
+    assert.ok(urls.some((u) => /\/assets\/editor\.worker-[^/]*\.js$/.test(u)), 'the editor worker was not loaded');
+    assert.deepEqual(refusals(), []);
+  });
+
+  for (const pathname of ['/', '/editor/sql']) {
+    it(`lets the page at ${pathname} reach no other origin`, async () => {
+      // The server answers whoever asks: the test itself can reach it.
+      assert.equal(await (await fetch(`http://${net.base}/control`)).text(), 'seen');
+      net.seen.length = 0;
+      await app.switchToWindow(pathname);
+      await app.waitForPage(pathname);
+      await app.run(REACH_OUT, net.base);
+      await sleep(1500);
+      assert.deepEqual(net.seen, []);
+      // The page goes on answering.
+      assert.equal((await app.invoke('invoke_init')).ok, true);
+    });
+
+    it(`runs no script that came in as markup or text in the page at ${pathname}`, async () => {
+      await app.switchToWindow(pathname);
+      await app.waitForPage(pathname);
+      const thrown = {};
+      for (const [name, body] of SCRIPT_PAYLOADS) thrown[name] = await runPayload(app, body);
+      await sleep(1000);
+      assert.deepEqual(await app.run('return window.__ran;'), [], JSON.stringify(thrown));
+      // Code the page makes from text is refused outright, not merely left unrun.
+      assert.equal(thrown.eval, 'EvalError');
+      assert.equal(thrown['new Function'], 'EvalError');
+    });
+  }
+});
 
 describe('windows the page opens', () => {
   let app;
