@@ -72,8 +72,8 @@ set_source_files_properties("${ORVEL_EMBEDDED_CC}" PROPERTIES
 # --- The shell's pure parts (no GTK), and the context with the embedded files -------------------
 add_library(orvel_shell_pure STATIC
   src/shell/bridge_message.cc src/shell/embedded_files.cc src/shell/event_queue.cc
-  src/shell/permissions.cc src/shell/semver.cc src/shell/serve.cc src/shell/shell_builder.cc
-  src/shell/window_title.cc)
+  src/shell/page_policy.cc src/shell/permissions.cc src/shell/semver.cc src/shell/serve.cc
+  src/shell/shell_builder.cc src/shell/window_bounds.cc src/shell/window_title.cc)
 target_link_libraries(orvel_shell_pure PUBLIC orvel_core PkgConfig::BROTLI PRIVATE orvel_flags)
 
 add_library(orvel_app_context STATIC src/shell/app_context.cc "${ORVEL_EMBEDDED_CC}")

@@ -1,10 +1,11 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { globalObjectWithoutEval } from "./build-tools/global_object";
 import { offlineStyles } from "./build-tools/offline";
 
 export default defineConfig({
-  plugins: [offlineStyles(), react()],
+  plugins: [offlineStyles(), globalObjectWithoutEval(), react()],
   // Served by the program from its own scheme at the root; nothing is loaded from elsewhere.
   base: "/",
   build: {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/utf8_text.h"
+#include "shell/page_policy.h"
 
 namespace orvel {
 namespace {
@@ -108,6 +109,18 @@ std::string_view content_type_for(std::string_view key) {
     if (ends_with(name, k.ext)) return k.type;
   }
   return "application/octet-stream";
+}
+
+Result<EmbeddedAnswer> answer_request(EmbeddedTable table, std::string_view uri,
+                                      std::string_view policy) {
+  if (!is_embedded_origin(uri)) return error("no such page");
+  const EmbeddedFile* file = resolve_embedded(table, uri_path(uri));
+  if (file == nullptr) return error("no such page");
+  auto bytes = decompress_embedded(*file);
+  if (!bytes) return std::move(bytes).take_error();
+  EmbeddedAnswer answer{std::move(bytes).value(), content_type_for(file->key), {}};
+  answer.headers.emplace_back(kPolicyHeader, policy);
+  return answer;
 }
 
 Result<std::string> page_uri(std::string_view url) {

@@ -9,6 +9,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/embedded_files.h"
@@ -43,6 +45,19 @@ const EmbeddedFile* resolve_embedded(EmbeddedTable table, std::string_view path)
 
 // The content type by the key's extension, e.g. "text/javascript" for ".js".
 std::string_view content_type_for(std::string_view key);
+
+// What the program's scheme answers to one request of a web view.
+struct EmbeddedAnswer {
+  std::string body;  // the file's bytes, decompressed
+  std::string_view content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The answer to the web view's request for `uri`: the file that resolve_embedded picks for its
+// path, with the content-security `policy` (page_policy.h) as a header of every answer. Fails for
+// a URI of any other origin and for a file that does not decompress.
+Result<EmbeddedAnswer> answer_request(EmbeddedTable table, std::string_view uri,
+                                      std::string_view policy);
 
 // The URI a window loads for a configured or requested page URL: a path ("/editor/sql",
 // "index.html") on our origin; our own absolute URIs stay. The entry file is loaded as the root,

@@ -1,6 +1,7 @@
 // Requests from the pages: the permission check, the shell's own commands, the plug-ins and
 // the application's commands.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "shell/gtk/shell_app.h"
 #include "shell/permissions.h"
 #include "shell/serve.h"
+#include "shell/window_bounds.h"
 #include "shell/window_title.h"
 
 namespace orvel {
@@ -49,6 +51,34 @@ Json window_labels(ShellApp& app) {
   Json labels = Json::array();
   for (auto& w : app.windows) labels.push_back(w->label);
   return labels;
+}
+
+// The work area (the screen less panels and docks) of the monitor that shows the caller's
+// window, else of the primary or the first monitor.
+std::optional<WindowSize> work_area_of(ShellWindow& caller) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(caller.window))) {
+    monitor = gdk_display_get_monitor_at_window(display, gdk);
+  }
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return WindowSize{area.width, area.height};
+}
+
+// The main window's smallest size: the page is built for no smaller window.
+WindowSize smallest_page_size(const ShellApp& app) {
+  for (const WindowConfig& c : app.context.windows) {
+    if (c.label == "main" && c.min_width > 0 && c.min_height > 0) {
+      return WindowSize{c.min_width, c.min_height};
+    }
+  }
+  return WindowSize{800, 480};
 }
 
 // The built-in command sets; false when `plugin` is none of them or lacks `command`.
@@ -104,8 +134,12 @@ bool run_builtin(ShellWindow& caller, std::string_view plugin, std::string_view 
       spec.label = string_arg(args, "label");
       spec.url = string_arg(args, "url", "/");
       spec.title = string_arg(args, "title", app.context.product_name);
-      spec.width = int_arg(args, "width", 800);
-      spec.height = int_arg(args, "height", 600);
+      if (Status s = check_window_count(app.windows.size()); !s) return reply(fail(s.error())), true;
+      WindowSize size = bounded_window_size(
+          {int_arg(args, "width", 800), int_arg(args, "height", 600)},
+          work_area_of(caller), smallest_page_size(app));
+      spec.width = size.width;
+      spec.height = size.height;
       auto opened = open_window(app, spec);
       reply(opened ? ok_value(nullptr) : fail(opened.error()));
       return true;

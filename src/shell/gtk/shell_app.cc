@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "shell/bridge_message.h"
+#include "shell/page_policy.h"
 #include "shell/serve.h"
+#include "shell/window_bounds.h"
 #include "shell/window_title.h"
 
 namespace orvel {
@@ -28,12 +30,9 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 #ifdef ORVEL_WEBDRIVER
   app->requested_urls.emplace_back(uri);
 #endif
-  if (!is_embedded_origin(uri)) return fail_request(request, "no such page");
-  const EmbeddedFile* file = resolve_embedded(app->context.assets, uri_path(uri));
-  if (file == nullptr) return fail_request(request, "no such page");
-  auto bytes = decompress_embedded(*file);
-  if (!bytes) return fail_request(request, bytes.error());
-  auto* owned = new std::string(std::move(bytes).value());
+  auto answer = answer_request(app->context.assets, uri, app->page_policy);
+  if (!answer) return fail_request(request, answer.error());
+  auto* owned = new std::string(std::move(answer->body));
   GBytes* gbytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
@@ -41,7 +40,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response,
-                                              std::string(content_type_for(file->key)).c_str());
+                                              std::string(answer->content_type).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer->headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -411,6 +415,7 @@ void activate(GtkApplication*, gpointer data) {
   if (app->activated) return;
   app->activated = true;
 
+  app->page_policy = content_security_policy(app->context.script_hashes);
   app->web_context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(app->web_context, std::string(kScheme).c_str(),
                                          serve_request, app, nullptr);
@@ -459,7 +464,7 @@ ShellWindow* find_window_by_id(ShellApp& app, std::uint64_t id) {
 }
 
 Result<ShellWindow*> open_window(ShellApp& app, const WindowSpec& spec) {
-  if (spec.label.empty()) return error("a window needs a label");
+  if (Status s = check_window_label(spec.label); !s) return std::move(s).take_error();
   if (find_window(app, spec.label) != nullptr) {
     return error("a window with label `" + spec.label + "` already exists");
   }

@@ -51,6 +51,9 @@ struct ShellApp {
   GtkApplication* gtk = nullptr;
   WebKitWebContext* web_context = nullptr;
   AppContext context;
+  // The Content-Security-Policy of every answer of the program's scheme, made once from the
+  // context.
+  std::string page_policy;
   ShellBuilder builder;
   CommandState state;
   std::vector<std::unique_ptr<ShellWindow>> windows;  // in the order opened
