@@ -420,7 +420,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
       {/* The grid is light in both modes; the buttons in its headers would take the dark mode's
           light grey text. */}
       <div ref={area} className="sheet-grid" data-bs-theme="light" style={{ width: "100vw", height: "calc(100vh - 100px)" }} />
-      <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+      <ToastContainer position="bottom-end" className="p-2 pb-3 page-notices">
         <Toast show={exportNotice} onClose={() => setExportNotice(false)}>
           <Toast.Header>
             <strong className="me-auto">処理中...</strong>
