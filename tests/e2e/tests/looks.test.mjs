@@ -1,7 +1,9 @@
 // The page as it looks in the real program's default 800 × 600 window, in the light and the dark
-// theme: readable menus and header buttons, dialogs whose buttons stay in sight, and a
-// screenshot of every dialog and menu (under the artifacts folder) to look at.
+// theme: readable menus and header buttons, the grid's scroll bars always shown, dialogs whose
+// buttons stay in sight, and a screenshot of every dialog and menu (under the artifacts folder)
+// to look at.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
 import { By } from 'selenium-webdriver';
@@ -10,6 +12,8 @@ import { csvFolder, startProgram } from '../harness.mjs';
 import {
   clickAt,
   contrast,
+  countPixels,
+  decodePng,
   dialogButton,
   inSight,
   noDialog,
@@ -21,6 +25,10 @@ import {
 } from '../page_looks.mjs';
 
 const READABLE = 4.5;
+
+// The grey of a scroll bar's thumb (within a little of it).
+const THUMB = [173, 181, 189];
+const thumbGrey = (px) => px.every((v, i) => Math.abs(v - THUMB[i]) <= 12);
 
 // Both the title and the confirming button of the shown dialog are in sight, unscrolled.
 async function assertFits(app, confirm) {
@@ -104,6 +112,24 @@ for (const theme of ['light', 'dark']) {
       for (const [what, c] of [['filter', filter], ['sort', sort], ['name', name]]) {
         assert.ok(c.ratio >= READABLE, `${what} ${JSON.stringify(c)}`);
       }
+    });
+
+    it('shows both scroll bars of a grid larger than the window, the pointer away from them', async () => {
+      await sheetReady(app);
+      await app.driver.actions().move({ x: 200, y: 300 }).perform();
+      const holder = await app.run(
+        `const r = document.querySelector('.ht_master .wtHolder').getBoundingClientRect();
+         return [r.left, r.top, r.right, r.bottom];`,
+      );
+      const [left, top, right, bottom] = holder;
+      assert.deepEqual([right, bottom], [800, 523], 'the grid reaches the window edge and the tab strip');
+      const png = decodePng(fs.readFileSync(await steadyScreenshot(app, `looks-${theme}-scroll-bars`)));
+      // Along the middle of each bar its thumb shows; the column headers, which start at the
+      // grid's top, leave the bar uncovered.
+      const vertical = countPixels(png, [right - 7, top, right - 5, bottom - 12], thumbGrey);
+      const horizontal = countPixels(png, [left + 100, bottom - 7, right - 12, bottom - 5], thumbGrey);
+      assert.ok(vertical >= 2 * 24, `the vertical thumb: ${vertical} pixels`);
+      assert.ok(horizontal >= 2 * 24, `the horizontal thumb: ${horizontal} pixels`);
     });
 
     it('keeps the storage-mode switch in sight, with its notice in bold', async () => {
