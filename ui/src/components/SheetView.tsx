@@ -393,7 +393,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
             </span>
           </HoverTip>
         </div>
-        <div className="d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
+        <div className="sheet-toolbar-end d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
           <HoverTip id="tooltip-csv-options" text="高度な機能を使用する">
             <Button size="sm" variant="light" id="csv-options" onClick={() => (onOpenSettings ?? sheetDialogs.openSettings)()}>
               <Icon name="bars" />
