@@ -26,6 +26,8 @@ import {
 
 const READABLE = 4.5;
 
+// A colour as the emoji font draws it, which a missing glyph's box never is.
+const colourful = ([r, g, b]) => Math.max(r, g, b) - Math.min(r, g, b) >= 80;
 // The grey of a scroll bar's thumb (within a little of it).
 const THUMB = [173, 181, 189];
 const thumbGrey = (px) => px.every((v, i) => Math.abs(v - THUMB[i]) <= 12);
@@ -132,10 +134,23 @@ for (const theme of ['light', 'dark']) {
       assert.ok(horizontal >= 2 * 24, `the horizontal thumb: ${horizontal} pixels`);
     });
 
-    it('keeps the storage-mode switch in sight, with its notice in bold', async () => {
+    it('keeps the storage-mode switch in sight, with its notice in bold and its emoji drawn', async () => {
       await clickAt(app, await app.driver.findElement(By.id('custom-toggle-switch')));
       await shownDialog(app);
-      await steadyScreenshot(app, `looks-${theme}-mode-switch`);
+      const shot = await steadyScreenshot(app, `looks-${theme}-mode-switch`);
+      // The box of the emoji before "推奨用途", the first two code units of its header.
+      const emoji = await app.run(
+        `const header = [...document.querySelectorAll('.modal.show .card-header')]
+           .find((h) => h.textContent.includes('推奨用途'));
+         const text = [...header.childNodes].find((n) => n.nodeType === 3 && n.data.startsWith('📋'));
+         const range = document.createRange();
+         range.setStart(text, 0);
+         range.setEnd(text, 2);
+         const r = range.getBoundingClientRect();
+         return [r.left, r.top, r.right, r.bottom];`,
+      );
+      const drawn = countPixels(decodePng(fs.readFileSync(shot)), emoji, colourful);
+      assert.ok(drawn >= 20, `the emoji in colour at ${emoji.map(Math.round)}: ${drawn} pixels`);
       await assertFits(app, 'ファイルベースに切り替え');
       const weight = await app.run(
         `return Number(getComputedStyle(document.querySelector('.modal.show .alert-warning strong')).fontWeight);`,
