@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config g++
   nlohmann-json3-dev libgtest-dev googletest libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth webkit2gtk-driver xdotool sqlite3 ca-certificates fonts-noto-cjk
+  xvfb xauth webkit2gtk-driver xdotool sqlite3 ca-certificates fonts-noto-cjk fonts-noto-color-emoji
   clang libclang-rt-14-dev
 )
 missing=()

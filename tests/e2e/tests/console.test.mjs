@@ -21,6 +21,8 @@ const CONSOLE_STATE = `
     grid: [...document.querySelectorAll('.result-grid .ht_master tbody tr')].map((tr) =>
       [...tr.querySelectorAll('td')].map(text)),
     busy: document.querySelector('[data-testid="loading-overlay"]') !== null,
+    failure: text(document.querySelector('[data-testid="query-failure-text"]')),
+    note: text(document.querySelector('[data-testid="query-failure-note"]')),
   };`;
 
 describe('the SQL console window', () => {
@@ -156,17 +158,36 @@ describe('the SQL console window', () => {
     assert.equal(s.results, '3件の結果');
   });
 
-  it('keeps the earlier results when a query fails', async () => {
+  it("keeps the earlier results when a query fails, and shows SQLite's text over them", async () => {
     const before = await state();
     await typeQuery('SELECT * FROM no_such_table');
     await runButton().then((b) => b.click());
     await app.waitFor(async () => !(await state()).busy, 'the run to end');
-    await sleep(300);
-    const s = await state();
+    let s = await app.waitFor(async () => {
+      const v = await state();
+      return v.failure !== null && v;
+    }, 'the failure');
     assert.deepEqual(s.tabs.slice(1), before.tabs.slice(1));
     assert.equal(s.active, 'SQLエディタ編集中');
     assert.equal(s.results, before.results);
     assert.equal(s.duration, before.duration);
+    assert.equal(s.failure, 'no such table: no_such_table');
+    assert.equal(s.note, '結果 #1〜#3 は、以前に実行したクエリの結果です');
+    await shot('console-failure-editor');
+    // Over a kept result, the failure says whose rows lie below it.
+    await clickTab('結果 #3');
+    s = await app.waitFor(async () => {
+      const v = await state();
+      return v.active === '結果 #31行' && v.grid.length > 0 && v;
+    }, 'the third result');
+    assert.equal(s.failure, 'no such table: no_such_table');
+    assert.equal(s.note, '下の結果 #3 は、以前に実行したクエリの結果です');
+    assert.deepEqual(s.grid, [['2']]);
+    // The grid gives the failure its room and still ends at the window's bottom edge.
+    const bottom = await app.run(
+      "return [document.querySelector('.result-grid').getBoundingClientRect().bottom, innerHeight];");
+    assert.ok(bottom[0] <= bottom[1], `the grid ends inside the window: ${bottom}`);
+    await shot('console-failure-result');
   });
 
   it('changes the sheet with an UPDATE, which the main window shows after refresh', async () => {
@@ -174,6 +195,7 @@ describe('the SQL console window', () => {
     await runButton().then((b) => b.click());
     const s = await waitForResults(4);
     assert.equal(s.active, '結果 #40行');
+    assert.equal(s.failure, null, 'the answer replaces the failure');
     assert.deepEqual(s.header, ['0行', '0列']);
     assert.deepEqual(s.grid, [['']]);
 

@@ -1,7 +1,9 @@
 // The page as it looks in the real program's default 800 × 600 window, in the light and the dark
-// theme: readable menus and header buttons, dialogs whose buttons stay in sight, and a
-// screenshot of every dialog and menu (under the artifacts folder) to look at.
+// theme: readable menus and header buttons, the grid's scroll bars always shown, dialogs whose
+// buttons stay in sight, and a screenshot of every dialog and menu (under the artifacts folder)
+// to look at.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
 import { By } from 'selenium-webdriver';
@@ -10,6 +12,8 @@ import { csvFolder, startProgram } from '../harness.mjs';
 import {
   clickAt,
   contrast,
+  countPixels,
+  decodePng,
   dialogButton,
   inSight,
   noDialog,
@@ -21,6 +25,12 @@ import {
 } from '../page_looks.mjs';
 
 const READABLE = 4.5;
+
+// A colour as the emoji font draws it, which a missing glyph's box never is.
+const colourful = ([r, g, b]) => Math.max(r, g, b) - Math.min(r, g, b) >= 80;
+// The grey of a scroll bar's thumb (within a little of it).
+const THUMB = [173, 181, 189];
+const thumbGrey = (px) => px.every((v, i) => Math.abs(v - THUMB[i]) <= 12);
 
 // Both the title and the confirming button of the shown dialog are in sight, unscrolled.
 async function assertFits(app, confirm) {
@@ -106,10 +116,41 @@ for (const theme of ['light', 'dark']) {
       }
     });
 
-    it('keeps the storage-mode switch in sight, with its notice in bold', async () => {
+    it('shows both scroll bars of a grid larger than the window, the pointer away from them', async () => {
+      await sheetReady(app);
+      await app.driver.actions().move({ x: 200, y: 300 }).perform();
+      const holder = await app.run(
+        `const r = document.querySelector('.ht_master .wtHolder').getBoundingClientRect();
+         return [r.left, r.top, r.right, r.bottom];`,
+      );
+      const [left, top, right, bottom] = holder;
+      assert.deepEqual([right, bottom], [800, 523], 'the grid reaches the window edge and the tab strip');
+      const png = decodePng(fs.readFileSync(await steadyScreenshot(app, `looks-${theme}-scroll-bars`)));
+      // Along the middle of each bar its thumb shows; the column headers, which start at the
+      // grid's top, leave the bar uncovered.
+      const vertical = countPixels(png, [right - 7, top, right - 5, bottom - 12], thumbGrey);
+      const horizontal = countPixels(png, [left + 100, bottom - 7, right - 12, bottom - 5], thumbGrey);
+      assert.ok(vertical >= 2 * 24, `the vertical thumb: ${vertical} pixels`);
+      assert.ok(horizontal >= 2 * 24, `the horizontal thumb: ${horizontal} pixels`);
+    });
+
+    it('keeps the storage-mode switch in sight, with its notice in bold and its emoji drawn', async () => {
       await clickAt(app, await app.driver.findElement(By.id('custom-toggle-switch')));
       await shownDialog(app);
-      await steadyScreenshot(app, `looks-${theme}-mode-switch`);
+      const shot = await steadyScreenshot(app, `looks-${theme}-mode-switch`);
+      // The box of the emoji before "推奨用途", the first two code units of its header.
+      const emoji = await app.run(
+        `const header = [...document.querySelectorAll('.modal.show .card-header')]
+           .find((h) => h.textContent.includes('推奨用途'));
+         const text = [...header.childNodes].find((n) => n.nodeType === 3 && n.data.startsWith('📋'));
+         const range = document.createRange();
+         range.setStart(text, 0);
+         range.setEnd(text, 2);
+         const r = range.getBoundingClientRect();
+         return [r.left, r.top, r.right, r.bottom];`,
+      );
+      const drawn = countPixels(decodePng(fs.readFileSync(shot)), emoji, colourful);
+      assert.ok(drawn >= 20, `the emoji in colour at ${emoji.map(Math.round)}: ${drawn} pixels`);
       await assertFits(app, 'ファイルベースに切り替え');
       const weight = await app.run(
         `return Number(getComputedStyle(document.querySelector('.modal.show .alert-warning strong')).fontWeight);`,

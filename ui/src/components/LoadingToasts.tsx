@@ -16,7 +16,7 @@ export function LoadingToasts({ files, notices = [], onCloseNotice }: LoadingToa
   const [closed, setClosed] = useState<string[]>([]);
   const loading = files.filter((f) => f.status === "loading" && !closed.includes(f.table));
   return (
-    <ToastContainer position="bottom-end" containerPosition="fixed" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+    <ToastContainer position="bottom-end" containerPosition="fixed" className="p-2 pb-3 page-notices">
       {loading.map((f) => (
         <Toast key={f.table} onClose={() => setClosed((list) => [...list, f.table])}>
           <Toast.Header>

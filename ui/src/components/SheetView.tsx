@@ -396,7 +396,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
             </span>
           </HoverTip>
         </div>
-        <div className="d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
+        <div className="sheet-toolbar-end d-flex align-items-center justify-content-end gap-2 ms-auto" style={{ width: 500 }}>
           <HoverTip id="tooltip-csv-options" text="高度な機能を使用する">
             <Button size="sm" variant="light" id="csv-options" onClick={() => (onOpenSettings ?? sheetDialogs.openSettings)()}>
               <Icon name="bars" />
@@ -423,7 +423,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
       {/* The grid is light in both modes; the buttons in its headers would take the dark mode's
           light grey text. */}
       <div ref={area} className="sheet-grid" data-bs-theme="light" style={{ width: "100vw", height: "calc(100vh - 100px)" }} />
-      <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+      <ToastContainer position="bottom-end" className="p-2 pb-3 page-notices">
         <Toast show={exportNotice} onClose={() => setExportNotice(false)}>
           <Toast.Header>
             <strong className="me-auto">処理中...</strong>

@@ -10,6 +10,8 @@ export type CodeEditorProps = {
   onChange: (text: string) => void;
   // The editor's own Command/Control+Enter.
   onRun: () => void;
+  // Pixels of the window given to something over the editor.
+  reserved?: number;
 };
 
 const OPTIONS = {
@@ -22,7 +24,7 @@ const OPTIONS = {
   automaticLayout: true,
 } as const;
 
-export function CodeEditor({ language, value, onChange, onRun }: CodeEditorProps) {
+export function CodeEditor({ language, value, onChange, onRun, reserved = 0 }: CodeEditorProps) {
   // The binding is made once per editor; it must reach the current run, not the first one.
   const run = useRef(onRun);
   run.current = onRun;
@@ -32,7 +34,7 @@ export function CodeEditor({ language, value, onChange, onRun }: CodeEditorProps
   };
   return (
     <Editor
-      height="calc(100vh - 100px)"
+      height={`calc(100vh - ${100 + reserved}px)`}
       language={language}
       value={value}
       onChange={(text) => onChange(text ?? "")}

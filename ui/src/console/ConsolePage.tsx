@@ -5,10 +5,13 @@ import { Icon } from "../components/Icon";
 import { LoadingOverlay } from "../components/LoadingOverlay";
 import { installWindowFilters } from "../logic/keys";
 import { ResultGrid } from "./ResultGrid";
+import { FAILURE_HEIGHT, QueryFailure } from "./QueryFailure";
 import {
   consoleReducer,
+  failureText,
   initialConsoleState,
   isBlank,
+  keptResultsNote,
   resultSize,
   tabFromKey,
   tabKey,
@@ -48,6 +51,7 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
       dispatch({ type: "answered", rows, elapsed: Date.now() - started });
     } catch (e) {
       console.error(e);
+      dispatch({ type: "failed", message: failureText(e) });
     } finally {
       setBusy(false);
     }
@@ -73,6 +77,10 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
   };
 
   const blank = isBlank(text);
+  const failure = state.failure !== null && (
+    <QueryFailure message={state.failure} note={keptResultsNote(state.results.length, state.active)} />
+  );
+  const reserved = state.failure !== null ? FAILURE_HEIGHT : 0;
   return (
     <div className="console-page">
       <header className="console-header">
@@ -144,9 +152,16 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
               </>
             }
           >
+            {failure}
             <div className="console-editor">
               <Suspense fallback={null}>
-                <CodeEditor language={kind.language} value={text} onChange={setText} onRun={() => void run()} />
+                <CodeEditor
+                  language={kind.language}
+                  value={text}
+                  onChange={setText}
+                  onRun={() => void run()}
+                  reserved={reserved}
+                />
               </Suspense>
               {blank && (
                 <div className="console-placeholder" data-testid="editor-placeholder">
@@ -174,6 +189,7 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
                   </>
                 }
               >
+                {failure}
                 <div className="console-result-header">
                   <div>
                     <Icon name="circle-check" className="text-success me-2" />
@@ -184,7 +200,7 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
                     <Badge bg="secondary">{size.columns}列</Badge>
                   </div>
                 </div>
-                <ResultGrid data={rows} />
+                <ResultGrid data={rows} reserved={reserved} />
               </Tab>
             );
           })}

@@ -1,18 +1,19 @@
 import { useEffect, useRef } from "react";
 import "handsontable/dist/handsontable.full.css";
 // The same build of the grid as the sheet view's, so the page carries one copy of it.
-import { createGrid } from "../sheet/grid_type";
+import { type Grid, createGrid } from "../sheet/grid_type";
 import type { Rows } from "./console_state";
 
 // The grid's area: the window's width, and its height less the header, the tab bar and the
 // result's own header.
 const RESERVED_HEIGHT = 120 + 36;
 
-function areaSize() {
-  return { width: window.innerWidth, height: Math.max(0, window.innerHeight - RESERVED_HEIGHT) };
+// `reserved`: pixels given to something else over the grid.
+function areaSize(reserved: number) {
+  return { width: window.innerWidth, height: Math.max(0, window.innerHeight - RESERVED_HEIGHT - reserved) };
 }
 
-function resultGridSettings(data: Rows): Record<string, unknown> {
+function resultGridSettings(data: Rows, reserved: number): Record<string, unknown> {
   return {
     // The grid edits what it is given; the shown copy must not reach the page's results. An
     // empty list would read as a list of objects, which cannot grow to the one empty cell.
@@ -24,7 +25,7 @@ function resultGridSettings(data: Rows): Record<string, unknown> {
     autoColumnSize: false,
     autoRowSize: false,
     stretchH: "none",
-    ...areaSize(),
+    ...areaSize(reserved),
     columnSorting: true,
     contextMenu: true,
     fillHandle: true,
@@ -45,16 +46,25 @@ function resultGridSettings(data: Rows): Record<string, unknown> {
 }
 
 // One answer of the console in a data grid; built for each answer, destroyed with its tab.
-export function ResultGrid({ data }: { data: Rows }) {
+export function ResultGrid({ data, reserved = 0 }: { data: Rows; reserved?: number }) {
   const host = useRef<HTMLDivElement>(null);
+  const grid = useRef<Grid | null>(null);
+  const room = useRef(reserved);
+  room.current = reserved;
   useEffect(() => {
-    const grid = createGrid(host.current!, resultGridSettings(data));
-    const onResize = () => grid.updateSettings(areaSize());
+    const made = createGrid(host.current!, resultGridSettings(data, room.current));
+    grid.current = made;
+    const onResize = () => made.updateSettings(areaSize(room.current));
     window.addEventListener("resize", onResize);
     return () => {
       window.removeEventListener("resize", onResize);
-      grid.destroy();
+      made.destroy();
+      grid.current = null;
     };
   }, [data]);
+  // A change of the room resizes the grid in place, keeping its sort and selection.
+  useEffect(() => {
+    grid.current?.updateSettings(areaSize(reserved));
+  }, [reserved]);
   return <div ref={host} className="result-grid" data-testid="result-grid" />;
 }

@@ -165,6 +165,51 @@ describe("SQL console", { timeout: 30_000 }, () => {
     expect(runButton()).toHaveProperty("disabled", false);
   });
 
+  it("shows a failure's text over what is kept, until the next answer replaces it", async () => {
+    answers.good = [["1"]];
+    answers.other = [["2"], ["3"]];
+    // The store's text is hostile: it must reach the page as text.
+    answers.bad = new Error('no such table: <img src=x onerror="window.hit=1">');
+    const failure = () => ({
+      text: screen.queryByTestId("query-failure-text")?.textContent ?? null,
+      note: screen.queryByTestId("query-failure-note")?.textContent ?? null,
+    });
+    await open();
+    await type("bad");
+    await click(runButton());
+    // No result yet: nothing to tell apart.
+    expect(failure()).toEqual({ text: 'no such table: <img src=x onerror="window.hit=1">', note: null });
+    expect(document.querySelector(".console-failure img")).toBeNull();
+    expect(screen.getByRole("alert").textContent).toContain("クエリの実行に失敗しました");
+
+    await type("good");
+    await click(runButton());
+    expect(failure().text).toBeNull();
+    await click(screen.getByText("SQLエディタ"));
+    await type("bad");
+    await click(screen.getByText("結果 #1"));
+    await ctrlEnter();
+    // Run from the result's tab, the failure stands over that result's rows.
+    expect(activeTab()).toBe("結果 #11行");
+    expect(failure().note).toBe("下の結果 #1 は、以前に実行したクエリの結果です");
+    await click(screen.getByText("SQLエディタ"));
+    expect(failure().note).toBe("結果 #1 は、以前に実行したクエリの結果です");
+
+    await type("other");
+    await click(runButton());
+    expect(activeTab()).toBe("結果 #22行");
+    expect(failure().text).toBeNull();
+    expect(gridCells()).toEqual([["2"], ["3"]]);
+    await click(screen.getByText("SQLエディタ"));
+    await type("bad");
+    await click(runButton());
+    expect(failure().note).toBe("結果 #1〜#2 は、以前に実行したクエリの結果です");
+    // Clearing the results clears the failure too.
+    await click(screen.getByRole("button", { name: "オプション" }));
+    await click(screen.getByText("結果をクリア"));
+    expect(failure().text).toBeNull();
+  });
+
   it("does nothing for a blank editor, by button or keys", async () => {
     await open();
     await type(" \n\t ");

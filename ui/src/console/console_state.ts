@@ -11,14 +11,17 @@ export type ConsoleState = {
   active: ActiveTab;
   // Milliseconds of the last successful run; 0 when there is none.
   duration: number;
+  // The error text of the last run when it failed; gone with the next answer.
+  failure: string | null;
 };
 
 export type ConsoleAction =
   | { type: "answered"; rows: Rows; elapsed: number }
+  | { type: "failed"; message: string }
   | { type: "clear" }
   | { type: "select"; tab: ActiveTab };
 
-export const initialConsoleState: ConsoleState = { results: [], active: "editor", duration: 0 };
+export const initialConsoleState: ConsoleState = { results: [], active: "editor", duration: 0, failure: null };
 
 export function consoleReducer(state: ConsoleState, action: ConsoleAction): ConsoleState {
   switch (action.type) {
@@ -27,7 +30,10 @@ export function consoleReducer(state: ConsoleState, action: ConsoleAction): Cons
         results: [...state.results, action.rows],
         active: state.results.length,
         duration: action.elapsed,
+        failure: null,
       };
+    case "failed":
+      return { ...state, failure: action.message };
     case "clear":
       return initialConsoleState;
     case "select":
@@ -49,4 +55,19 @@ export function tabFromKey(key: string | null): ActiveTab | null {
   if (key === "editor") return "editor";
   const m = key ? /^result-(\d+)$/.exec(key) : null;
   return m ? Number(m[1]) : null;
+}
+
+// What a failed request was refused with: the program's error text, or what the page threw.
+export function failureText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// The line under a failure that tells whose rows are still shown: none when no result is kept.
+export function keptResultsNote(results: number, active: ActiveTab): string | null {
+  if (results === 0) return null;
+  if (active !== "editor") return `下の結果 #${active + 1} は、以前に実行したクエリの結果です`;
+  const which = results === 1 ? "結果 #1" : `結果 #1〜#${results}`;
+  return `${which} は、以前に実行したクエリの結果です`;
 }
