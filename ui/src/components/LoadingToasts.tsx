@@ -29,7 +29,8 @@ export function LoadingToasts({ files, notices = [], onCloseNotice }: LoadingToa
         </Toast>
       ))}
       {notices.map((n) => (
-        <Toast key={`error-${n.key}`} onClose={() => onCloseNotice?.(n.key)} bg="light">
+        // A light notice in either theme, with its close button drawn for a light ground.
+        <Toast key={`error-${n.key}`} onClose={() => onCloseNotice?.(n.key)} bg="light" data-bs-theme="light">
           <Toast.Header>
             <strong className="me-auto text-danger">{n.header}</strong>
           </Toast.Header>
