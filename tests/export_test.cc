@@ -240,6 +240,9 @@ TEST(Export, TruncatesAnExistingFile) {
   std::ofstream(dir.file("out.csv")) << std::string(1000, 'x');
   auto o = run_export(core, dir, {{"table", "Ttr"}, {"columns", {"col_1"}}, {"bom", false}});
   EXPECT_EQ(o.bytes, "\"a\"\r\n");
+  // A device can't be emptied: it is written as it is.
+  auto device = run_export(core, dir, {{"filename", "/dev/null"}, {"table", "Ttr"}, {"columns", {"col_1"}}});
+  EXPECT_TRUE(finished(device)) << (device.events.empty() ? "" : device.events[0].payload.dump());
 }
 
 Json export_error(const std::string& table, const std::string& file, const std::string& msg) {

@@ -111,6 +111,9 @@ TEST(ImportValues, Dates) {
       {"1970-01-01", 0},
       {"1900-03-01", -2203891200},
       {"2024-02-29", 1709164800},
+      {"1900-02-29", std::nullopt},  // no leap day in a century year not divisible by 400
+      {"2000-02-29", 951782400},
+      {"2024-01-02\xE3\x80\x80", 1704153600},  // a trailing U+3000 trimmed
       {"2024-1-2", 1704153600},
       {"2024-02-30", std::nullopt},
       {"2023-02-29", std::nullopt},
@@ -122,6 +125,7 @@ TEST(ImportValues, Dates) {
       {"2024-01-02T03:04:05", std::nullopt},
       {"2024-01-02x", std::nullopt},
       {"24-01-02", std::nullopt},
+      {"2024-001-02", std::nullopt},
       {"", std::nullopt},
       {"   ", std::nullopt},
   };
@@ -180,12 +184,6 @@ TEST(ImportEncoding, SampleCutInsideACharacterStillReadsAsUtf8) {
   EXPECT_EQ(encoding_from_sample("abc\xE6\x9D\xB1"), TextEncoding::kUtf8);
 }
 
-bool legacy_decoders_built() {
-  std::string out;
-  decode_append("\x82\xA0", TextEncoding::kShiftJis, out);
-  return out == "あ";
-}
-
 std::string encoded(std::string_view text, TextEncoding enc) {
   std::string out;
   encode_append(text, enc, out);
@@ -193,7 +191,6 @@ std::string encoded(std::string_view text, TextEncoding enc) {
 }
 
 TEST(ImportEncoding, SampleChoosesBetweenShiftJisAndEucJp) {
-  if (!legacy_decoders_built()) GTEST_SKIP() << "the Shift_JIS and EUC-JP decoders are not built";
   constexpr auto kEuc = TextEncoding::kEucJp;
   constexpr auto kSjis = TextEncoding::kShiftJis;
   struct Case {

@@ -87,13 +87,6 @@ std::vector<std::string> column_names(Core& core, const std::string& table) {
   return names;
 }
 
-bool decoders_built() {
-  std::string sjis, utf16;
-  decode_append("\x82\xA0", TextEncoding::kShiftJis, sjis);
-  decode_append(std::string("A\0", 2), TextEncoding::kUtf16Le, utf16);
-  return sjis == "あ" && utf16 == "A";
-}
-
 TEST(ImportFile, BlankTemplateWhereThePathNamesNothing) {
   Core core;
   TempDir dir;
@@ -179,7 +172,6 @@ TEST(ImportFile, LinesAcrossReads) {
 }
 
 TEST(ImportFile, Utf16CrLfAcrossReads) {
-  if (!decoders_built()) GTEST_SKIP() << "the UTF-16 decoders are not built";
   std::string bytes = "\xFF\xFE";
   while (bytes.size() < kImportChunkBytes - 2) bytes += std::string("a\0", 2);
   bytes += std::string("\r\0\n\0b\0\r\0", 8);  // CR unit ends the first read, LF starts the next
@@ -193,7 +185,6 @@ TEST(ImportFile, Utf16CrLfAcrossReads) {
 // A pipe can't be read at an offset: the file is read forward only, and the first two bytes,
 // which choose how lines are cut, may come in separate reads.
 TEST(ImportFile, NamedPipeReadForwardWithItsMarkSplitAcrossWrites) {
-  if (!decoders_built()) GTEST_SKIP() << "the UTF-16 decoders are not built";
   Core core;
   TempDir dir;
   const std::string fifo = dir.file("pipe.csv");
@@ -264,7 +255,6 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
     const char* name;
     std::string bytes;
     Rows rows;
-    bool needs_decoders;
   };
   const Case cases[] = {
       {"utf-8 bom",
@@ -274,37 +264,30 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
        {{"a", "東"},
         {"\xEF\xBB\xBF"
          "b",
-         ""}},
-       false},
-      {"utf-8", "\xE6\x9D\xB1,1\n\xE4\xBA\xAC,2", {{"東", "1"}, {"京", "2"}}, false},
+         ""}}},
+      {"utf-8", "\xE6\x9D\xB1,1\n\xE4\xBA\xAC,2", {{"東", "1"}, {"京", "2"}}},
       {"utf-16le bom",
        std::string("\xFF\xFE"
                    "A\0,\0B\0\n\0"
                    "C\0",
                    12),
-       {{"A", "B"}, {"C", ""}},
-       true},
+       {{"A", "B"}, {"C", ""}}},
       {"utf-16be bom",
        std::string("\xFE\xFF\0A\0,\0B\0\r\0\n\0C", 14),
-       {{"A", "B"}, {"C", ""}},
-       true},
-      {"shift_jis", "\x93\xFA\x96\x7B,\x95\\\n\x82\xA0", {{"日本", "表"}, {"あ", ""}}, true},
-      {"euc-jp", "\xC6\xFC\xCB\xDC,x\n\xA4\xA2", {{"日本", "x"}, {"あ", ""}}, true},
+       {{"A", "B"}, {"C", ""}}},
+      {"shift_jis", "\x93\xFA\x96\x7B,\x95\\\n\x82\xA0", {{"日本", "表"}, {"あ", ""}}},
+      {"euc-jp", "\xC6\xFC\xCB\xDC,x\n\xA4\xA2", {{"日本", "x"}, {"あ", ""}}},
       // A header row of ASCII doesn't decide the encoding; the first non-ASCII line does.
       {"shift_jis after ascii",
        "id,name\n1,\x93\xFA\x96\x7B\n2,\x95\\",
-       {{"id", "name"}, {"1", "日本"}, {"2", "表"}},
-       true},
-      {"euc-jp after ascii", "id,name\n1,\xC6\xFC\xCB\xDC", {{"id", "name"}, {"1", "日本"}}, true},
+       {{"id", "name"}, {"1", "日本"}, {"2", "表"}}},
+      {"euc-jp after ascii", "id,name\n1,\xC6\xFC\xCB\xDC", {{"id", "name"}, {"1", "日本"}}},
       // Once decided, a later line in another encoding shows U+FFFD.
       {"utf-8 then shift_jis",
        "\xE6\x9D\xB1,1\n\x93\xFA,2",
-       {{"東", "1"}, {"\xEF\xBF\xBD\xEF\xBF\xBD", "2"}},
-       true},
+       {{"東", "1"}, {"\xEF\xBF\xBD\xEF\xBF\xBD", "2"}}},
   };
-  const bool built = decoders_built();
   for (const auto& c : cases) {
-    if (c.needs_decoders && !built) continue;
     Core core;
     TempDir dir;
     Import im = import_bytes(core, dir, c.bytes);
@@ -312,13 +295,11 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
     Rows rows = im.rows(core, "col_1, coalesce(col_2, '')");
     EXPECT_EQ(rows, c.rows) << c.name;
   }
-  if (!built) GTEST_SKIP() << "UTF-16, Shift_JIS and EUC-JP decoders are not built";
 }
 
 // A sheet exported in a legacy encoding reads back as the same cells, whichever decoder the
 // kana alone would leave the detection to.
 TEST(ImportFile, LegacyExportsReadBack) {
-  if (!decoders_built()) GTEST_SKIP() << "the Shift_JIS and EUC-JP decoders are not built";
   const struct {
     const char* what;
     Rows cells;
@@ -351,6 +332,24 @@ TEST(ImportFile, LegacyExportsReadBack) {
 }
 
 TEST(ImportFile, SixHundredSixtyFiveColumnsAtMost) {
+  {
+    // Rows of 176 fields fill a multi-row INSERT up to the parameter limit only when each
+    // row's ordinal is counted beside its 3 × 176 values.
+    Core core;
+    TempDir dir;
+    std::string bytes;
+    for (int line = 1; line <= 64; ++line) {
+      for (int field = 1; field <= 176; ++field)
+        bytes += std::to_string(line) + (field < 176 ? "," : "\n");
+    }
+    Import wide = import_bytes(core, dir, bytes);
+    ASSERT_EQ(wide.event_names(), std::vector<std::string>{"emit-open"})
+        << wide.events[0].payload.dump().substr(0, 200);
+    EXPECT_EQ(query(core.state.db.connection,
+                    "SELECT count(*), sum(ordinal), sum(col_1_real), max(col_176) FROM \"" +
+                        wide.table + "\""),
+              (Rows{{"64", "2080.0", "2080.0", "9"}}));
+  }
   {
     Core core;
     TempDir dir;

@@ -11,14 +11,20 @@ namespace {
 
 using testing::Core;
 
-// A sheet of one column whose rows are given as (ordinal, text, deleted) by SQL.
-std::string make_sheet(Core& core, const std::string& rows) {
-  core.ok(
-      "invoke_query_console",
-      R"j({"query":"CREATE TABLE \"S\" (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER DEFAULT NULL, col_1 TEXT, col_1_real REAL, col_1_date INTEGER)"})j");
-  core.ok("invoke_query_console",
-          std::string(R"({"query":"INSERT INTO \"S\" (ordinal, col_1, deleted_at) VALUES )") +
-              rows + "\"}");
+constexpr const char* kSheetId = "INTEGER PRIMARY KEY AUTOINCREMENT";
+
+// A sheet of one column whose rows are given as (ordinal, text, deleted) by SQL, with ids 1, 2,
+// ... in the list's order. `id` declares the id column; one that is not the rowid gets the
+// rowid's value.
+std::string make_sheet(Core& core, const std::string& rows, const std::string& id = kSheetId) {
+  auto run = [&](const std::string& sql) {
+    core.ok("invoke_query_console", Json{{"query", sql}}.dump());
+  };
+  run("CREATE TABLE \"S\" (id " + id +
+      ", ordinal REAL, deleted_at INTEGER DEFAULT NULL, col_1 TEXT, col_1_real REAL, col_1_date "
+      "INTEGER)");
+  run("INSERT INTO \"S\" (ordinal, col_1, deleted_at) VALUES " + rows);
+  if (id != kSheetId) run("UPDATE \"S\" SET id = rowid");
   return "S";
 }
 
@@ -27,26 +33,33 @@ Json select(Core& core, const std::string& extra, int offset = 0) {
                                       std::to_string(offset) + extra + "}");
 }
 
+// The same answers whether the ids are the rowid or, as the console may make a table, a key of
+// their own.
 TEST(SelectNeighbours, FollowDisplayOrderWhateverTheSortFiltersAndDeletions) {
-  Core core;
-  // Display order: a(1) b(2.5) [deleted 3] c(4) d(4, later id) e(10).
-  make_sheet(core, "(4,'c',NULL),(1,'a',NULL),(3,'x',7),(2.5,'b',NULL),(10,'e',NULL),(4,'d',NULL)");
+  for (const char* id : {kSheetId, "INT PRIMARY KEY"}) {
+    SCOPED_TRACE(id);
+    Core core;
+    // Display order: a(1) b(2.5) [deleted 3] c(4) d(4, later id) e(10).
+    make_sheet(core, "(4,'c',NULL),(1,'a',NULL),(3,'x',7),(2.5,'b',NULL),(10,'e',NULL),(4,'d',NULL)",
+               id);
 
-  Json plain = select(core, R"(,"order":{},"filters":[])");
-  EXPECT_EQ(plain["data"], Json::parse(R"([["a"],["b"],["c"],["d"],["e"]])"));
-  EXPECT_EQ(plain["ordinals"], Json::parse("[1,2,3,4,5]"));
-  EXPECT_EQ(plain["stored"], Json::parse("[1.0,2.5,4.0,4.0,10.0]"));
-  EXPECT_EQ(plain["before"], Json::parse("[null,1.0,2.5,4.0,4.0]"));
-  EXPECT_EQ(plain["after"], Json::parse("[2.5,4.0,4.0,10.0,null]"));
+    Json plain = select(core, R"(,"order":{},"filters":[])");
+    EXPECT_EQ(plain["data"], Json::parse(R"([["a"],["b"],["c"],["d"],["e"]])"));
+    EXPECT_EQ(plain["ids"], Json::parse("[2,4,1,6,5]"));
+    EXPECT_EQ(plain["ordinals"], Json::parse("[1,2,3,4,5]"));
+    EXPECT_EQ(plain["stored"], Json::parse("[1.0,2.5,4.0,4.0,10.0]"));
+    EXPECT_EQ(plain["before"], Json::parse("[null,1.0,2.5,4.0,4.0]"));
+    EXPECT_EQ(plain["after"], Json::parse("[2.5,4.0,4.0,10.0,null]"));
 
-  // Sorted by text descending and filtered: neighbours still come from the display order.
-  Json sorted = select(
-      core,
-      R"(,"order":{"col_1":"desc"},"filters":[{"column":"col_1","operator":"<>","value":"'d'"}])");
-  EXPECT_EQ(sorted["data"], Json::parse(R"([["e"],["c"],["b"],["a"]])"));
-  EXPECT_EQ(sorted["stored"], Json::parse("[10.0,4.0,2.5,1.0]"));
-  EXPECT_EQ(sorted["before"], Json::parse("[4.0,2.5,1.0,null]"));
-  EXPECT_EQ(sorted["after"], Json::parse("[null,4.0,4.0,2.5]"));
+    // Sorted by text descending and filtered: neighbours still come from the display order.
+    Json sorted = select(
+        core,
+        R"(,"order":{"col_1":"desc"},"filters":[{"column":"col_1","operator":"<>","value":"'d'"}])");
+    EXPECT_EQ(sorted["data"], Json::parse(R"([["e"],["c"],["b"],["a"]])"));
+    EXPECT_EQ(sorted["stored"], Json::parse("[10.0,4.0,2.5,1.0]"));
+    EXPECT_EQ(sorted["before"], Json::parse("[4.0,2.5,1.0,null]"));
+    EXPECT_EQ(sorted["after"], Json::parse("[null,4.0,4.0,2.5]"));
+  }
 }
 
 TEST(SelectNeighbours, KeepTheFourKeysFirstAndAnswerEmptyPages) {
@@ -117,6 +130,24 @@ TEST(SelectNeighbours, EqualOrdinalsNullsAndNoIndexAnswerAsOneSearchPerRow) {
     }
   };
   check("no index");
+  // Some answers written out, since the searches above share their SQL with the core's: NULL
+  // ordinals first (no keys), the three -1.25s, the 3s, and last the multiples of 7.
+  auto at = [](const Json& list, std::initializer_list<int> indexes) {
+    Json out = Json::array();
+    for (int i : indexes) out.push_back(list.at(static_cast<std::size_t>(i)));
+    return out.dump();
+  };
+  Json whole = select(core, reads[0]);
+  const auto picked = {0, 4, 5, 6, 7, 8, 52, 53, 54};
+  EXPECT_EQ(whole["ids"].size(), 55u);
+  EXPECT_EQ(at(whole["ids"], picked), "[13,17,34,51,1,2,42,49,56]");
+  EXPECT_EQ(at(whole["stored"], picked), "[null,-1.25,-1.25,-1.25,3.0,3.0,42.0,49.0,56.0]");
+  EXPECT_EQ(at(whole["before"], picked), "[null,null,-1.25,-1.25,-1.25,3.0,35.0,42.0,49.0]");
+  EXPECT_EQ(at(whole["after"], picked), "[null,-1.25,-1.25,3.0,3.0,3.0,49.0,56.0,null]");
+  Json filtered = select(core, reads[2]);
+  EXPECT_EQ(filtered["ids"].dump(), "[1,10,19,37,46,28]");
+  EXPECT_EQ(filtered["before"].dump(), "[-1.25,3.0,3.0,3.0,3.0,21.0]");
+  EXPECT_EQ(filtered["after"].dump(), "[3.0,3.0,3.0,3.0,3.0,35.0]");
   auto run = [&](const std::string& sql) {
     core.ok("invoke_query_console", Json{{"query", sql}}.dump());
   };

@@ -106,6 +106,28 @@ TEST(SheetReadPlans, KeptReadsAnswerAsTheStatementsWithTiesNullsAndDeletions) {
   Core core;
   std::string t = tied_sheet(core);
   expect_kept_reads_match_plain(core, t);
+  // Some answers written out, since both ways build their SQL from the same pieces: a filtered
+  // page past the ordinal shared by rows 5 and 7 to 9, and a filtered text sort.
+  const struct {
+    std::string rest, ids, data, ordinals;
+  } written[] = {
+      {R"("columns":["col_2","col_1"],"offset":5,"limit":6,"order":{},"filters":[["col_2_date","<","1700300000"]])",
+       "[11,18,19,21,27,29]",
+       R"([["v11",""],["v18","k9"],["v19","k3"],["v21","k4"],["v27","k7"],["v29","k8"]])",
+       "[11.0,18.0,19.0,21.0,26.0,28.0]"},
+      {R"("columns":["col_2","col_1"],"offset":0,"limit":6,"order":{"col_2":"desc"},"filters":[["col_1","LIKE","'k1%'"]])",
+       "[98,93,9,89,87,85]",
+       R"([["v98","k10"],["v93","k1"],["v9","k11"],["v89","k12"],["v87","k11"],["v85","k10"]])",
+       "[94.0,89.0,8.0,86.0,84.0,82.0]"},
+  };
+  for (const auto& w : written) {
+    Reply r = select(core, t, w.rest);
+    ASSERT_TRUE(r.ok) << w.rest << ": " << r.text;
+    Json page = parse_json(r.text).value();
+    EXPECT_EQ(page["ids"].dump(), w.ids) << w.rest;
+    EXPECT_EQ(page["data"].dump(), w.data) << w.rest;
+    EXPECT_EQ(page["ordinals"].dump(), w.ordinals) << w.rest;
+  }
 
   // After edits: keys rewritten into more ties, rows deleted and brought back, a new row.
   std::string q = "\"" + t + "\"";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "base/sql_text.h"
 #include "sheet_support.h"
@@ -238,6 +239,20 @@ TEST(SheetSelect, KeptWorkAnswersAsTheStatementsDo) {
     EXPECT_EQ(kept.text, plain.text) << rest;
     EXPECT_EQ(again.text, plain.text) << rest;
   }
+  // Some answers written out: both ways build their SQL from the same pieces, so a fault in
+  // those would answer alike in both.
+  const std::pair<std::string, std::string> written[] = {
+      {cases[2],
+       R"({"total":5,"data":[["x"],[""]],"ids":[2,3],"ordinals":[2.0,3.0],)"
+       R"("stored":[2.0,3.0],"before":[1.0,2.0],"after":[3.0,4.0]})"},
+      {cases[3],
+       R"({"total":5,"data":[["x"],["x"]],"ids":[2,4],"ordinals":[2.0,4.0],)"
+       R"("stored":[2.0,4.0],"before":[1.0,3.0],"after":[3.0,5.0]})"},
+      {cases[10],
+       R"({"total":5,"data":[["r1"],["r2"],["r3"]],"ids":[1,2,3],"ordinals":[1.0,2.0,3.0],)"
+       R"("stored":[1.0,2.0,3.0],"before":[null,1.0,2.0],"after":[2.0,3.0,4.0]})"},
+  };
+  for (const auto& [rest, want] : written) EXPECT_EQ(select(core, t, rest).text, want) << rest;
 }
 
 // Reads served from what earlier reads kept must still see every way the sheet can change.
@@ -254,6 +269,14 @@ TEST(SheetSelect, LaterReadsSeeEveryKindOfChange) {
   // An edit list.
   ASSERT_TRUE(update(core, t, {"UPDATE " + q + " SET col_1 = 'z' WHERE id = 2"}).ok);
   EXPECT_EQ(ids(), "[1,3,4]");
+  // An edit list that changes how LIKE compares, and no row.
+  const std::string upper =
+      R"("columns":["col_1"],"offset":0,"limit":3,"order":{},"filters":[["col_1","LIKE","'R%'"]])";
+  ASSERT_EQ(page(core, t, upper)["ids"].dump(), "[1,3,4]");
+  ASSERT_TRUE(update(core, t, {"PRAGMA case_sensitive_like = 1"}).ok);
+  EXPECT_EQ(page(core, t, upper)["ids"].dump(), "[]");
+  ASSERT_TRUE(update(core, t, {"PRAGMA case_sensitive_like = 0"}).ok);
+  EXPECT_EQ(page(core, t, upper)["ids"].dump(), "[1,3,4]");
   // A console statement, and a console transaction rolled back after a read inside it.
   console(core, "UPDATE " + q + " SET ordinal = 0 WHERE id = 4");
   EXPECT_EQ(ids(), "[4,1,3]");
@@ -293,6 +316,18 @@ TEST(SheetSelect, LaterReadsSeeEveryKindOfChange) {
   // The store moved: a new connection, the same rows.
   ASSERT_TRUE(core.ok("invoke_to_memory_base").is_null());
   EXPECT_EQ(ids(), "[9]");
+  // The store on a file, which another connection writes to.
+  testing::TempDir dir;
+  const std::string file = dir.file("store.db");
+  ASSERT_TRUE(core.ok("invoke_to_file_base", Json{{"file", file}}.dump()).is_null());
+  EXPECT_EQ(ids(), "[9]");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  const std::string rewrite = "UPDATE " + q + " SET col_1 = 'z'";
+  EXPECT_EQ(sqlite3_exec(other, rewrite.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  EXPECT_EQ(ids(), "[]");
   ASSERT_TRUE(core.ok("invoke_remove", "{\"table\":\"" + t + "\"}").is_null());
   EXPECT_FALSE(select(core, t, rest).ok);
 }

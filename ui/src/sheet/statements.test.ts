@@ -47,6 +47,7 @@ describe("literals", () => {
     expect(textLiteral("it's")).toBe("'it''s'");
     expect(textLiteral('say "hi"')).toBe(`'say "hi"'`);
     expect(quoteIdent('a"b')).toBe('"a""b"');
+    expect(quoteIdent('a"b"c')).toBe('"a""b""c"');
   });
 });
 
