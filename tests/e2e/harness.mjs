@@ -311,6 +311,18 @@ export async function startProgram(args = [], options = {}) {
   }
 }
 
+// Opens the SQL console window as the page asks the shell for it, and checks the shell agreed.
+export async function openConsoleWindow(app) {
+  const r = await app.invoke('plugin:webview|create_webview_window', {
+    label: 'editor-sql',
+    url: '/editor/sql',
+    width: 800,
+    height: 480,
+    title: 'SQL',
+  });
+  if (!r || r.ok !== true || r.value !== null) throw new Error(`the console window was refused: ${JSON.stringify(r)}`);
+}
+
 // A folder of CSV files for one test: {dir, file(name, text)}; removed by remove().
 export function csvFolder() {
   const dir = fs.mkdtempSync(path.join(process.env.TMPDIR ?? '/tmp', 'orvel-e2e-'));

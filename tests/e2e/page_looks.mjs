@@ -80,6 +80,24 @@ export async function clickAt(app, el) {
   await app.driver.actions().move({ origin: el }).click().perform();
 }
 
+// Sets the nth select or text input matching `css` the way a user's choice reaches React (its
+// value setter, then the event React listens for), once it is shown.
+export async function setValue(app, css, value, nth = 0) {
+  await app.waitFor(
+    () => app.run(`return document.querySelectorAll(arguments[0]).length > arguments[1];`, css, nth),
+    `${css} to be shown`,
+  );
+  return app.run(
+    `const el = document.querySelectorAll(arguments[0])[arguments[2]];
+     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
+     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
+    css,
+    value,
+    nth,
+  );
+}
+
 // The dialog on screen once Bootstrap has finished showing it.
 export async function shownDialog(app) {
   return app.waitFor(async () => {

@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
+import { setValue } from '../page_looks.mjs';
 
 const FRUITS = 'name,price,city\napple,100,東京\nbanana,9,大阪\ncherry,25,京都\ndurian,1000,東京\n';
 
@@ -62,19 +63,6 @@ function present(app, css, nth) {
   return app.waitFor(
     () => app.run(`return document.querySelectorAll(arguments[0]).length > arguments[1];`, css, nth),
     `${css} to be shown`,
-  );
-}
-
-async function setValue(app, css, value, nth = 0) {
-  await present(app, css, nth);
-  return app.run(
-    `const el = document.querySelectorAll(arguments[0])[arguments[2]];
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
-    css,
-    value,
-    nth,
   );
 }
 

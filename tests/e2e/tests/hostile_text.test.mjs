@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
-import { dialogButton, noDialog, screenshot, sheetReady, shownDialog } from '../page_looks.mjs';
+import { dialogButton, noDialog, screenshot, setValue, sheetReady, shownDialog } from '../page_looks.mjs';
 
 const PAYLOADS = [
   `<img src=x onerror="window.__pwned='img'">`,
@@ -88,19 +88,6 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 async function waitForHeaders(app, expected) {
   await app.waitFor(async () => same(await headerNames(app), expected), `the headers ${JSON.stringify(expected)}`);
-}
-
-// Sets a select or text input the way a user's choice reaches React.
-async function setValue(app, css, value) {
-  await app.waitFor(() => app.run(`return !!document.querySelector(arguments[0]);`, css), `${css} to be shown`);
-  await app.run(
-    `const el = document.querySelector(arguments[0]);
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
-    css,
-    value,
-  );
 }
 
 // Clicked first, as a person does: the grid keeps the keyboard until a click ends on an input.

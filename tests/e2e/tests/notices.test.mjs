@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { csvFolder, startProgram } from '../harness.mjs';
-import { clickAt, dialogButton, noDialog, screenshot, sheetReady, sheetsRead, shownDialog, wideCsv } from '../page_looks.mjs';
+import { clickAt, dialogButton, noDialog, screenshot, setValue, sheetReady, sheetsRead, shownDialog, wideCsv } from '../page_looks.mjs';
 
 // The notices on screen, top to bottom: their header and their box.
 const NOTICES = `return [...document.querySelectorAll('.page-notices .toast.show')].map((t) => {
@@ -20,18 +20,6 @@ const NOTICES = `return [...document.querySelectorAll('.page-notices .toast.show
 });`;
 
 const overlaps = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-
-// Sets a select or an input the way a user's choice reaches React.
-function setValue(app, css, value) {
-  return app.run(
-    `const el = document.querySelector(arguments[0]);
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
-    css,
-    value,
-  );
-}
 
 for (const theme of ['light', 'dark']) {
   describe(`notices and dialogs in the ${theme} theme`, () => {

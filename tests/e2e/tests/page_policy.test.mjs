@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { csvFolder, startProgram } from '../harness.mjs';
+import { csvFolder, openConsoleWindow, startProgram } from '../harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -62,14 +62,7 @@ describe('the pages of both windows under the program policy', () => {
     files = csvFolder();
     net = await countingServer();
     app = await startProgram([files.file('plain.csv', 'a,b\n1,2\n')]);
-    const r = await app.invoke('plugin:webview|create_webview_window', {
-      label: 'editor-sql',
-      url: '/editor/sql',
-      width: 800,
-      height: 480,
-      title: 'SQL',
-    });
-    assert.deepEqual(r, { ok: true, value: null });
+    await openConsoleWindow(app);
   });
   after(async () => {
     await app?.quit();

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { csvFolder, ORIGIN, startProgram } from '../harness.mjs';
+import { csvFolder, openConsoleWindow, ORIGIN, startProgram } from '../harness.mjs';
 
 const ACL = (name) => `Command ${name} not allowed by ACL`;
 
@@ -126,14 +126,7 @@ describe('a second window labelled editor-sql', () => {
     files = csvFolder();
     paths = [files.file('only.csv')];
     app = await startProgram(paths);
-    const r = await app.invoke('plugin:webview|create_webview_window', {
-      label: 'editor-sql',
-      url: '/editor/sql',
-      width: 800,
-      height: 480,
-      title: 'SQL',
-    });
-    assert.deepEqual(r, { ok: true, value: null });
+    await openConsoleWindow(app);
   });
   after(async () => {
     await app?.quit();
