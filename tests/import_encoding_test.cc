@@ -35,7 +35,7 @@ std::string repeat(std::string_view text, std::size_t times) {
 }
 
 const char* name_of(TextEncoding enc) {
-  return enc == kSjis ? "Shift_JIS" : enc == kEuc ? "EUC-JP" : "other";
+  return enc == kSjis ? "Shift_JIS" : enc == kEuc ? "EUC-JP" : "UTF-8";
 }
 
 TEST(ImportEncodingSample, BeginsAtTheFirstByteBeyondAscii) {
@@ -64,14 +64,14 @@ TEST(ImportEncodingSample, CharacterCutByTheEndCountsAgainstNoEncoding) {
   // A quoted field of 1,100 あ in EUC-JP: the sample ends on a lone lead byte.
   EXPECT_EQ(encoding_from_sample("\"" + repeat("\xA4\xA2", 1100) + "\""), kEuc);
 
-  // Kana text of any length in either encoding, the sample cut at both bytes of a character: a
-  // leading ASCII byte inside the text moves the cut by one.
+  // Kana text of any length in each encoding, the sample cut at every byte of a character: the
+  // ASCII bytes after the first character move the cut.
   const char* const texts[] = {"あ", "ア", "ー", "かな", "テスト、", "ひらがな・カタカナ"};
   const std::size_t lengths[] = {1, 2, 3, 511, 1023, 1024, 1025, 1100, 2000};
-  for (TextEncoding enc : {kEuc, kSjis}) {
+  for (TextEncoding enc : {kEuc, kSjis, kUtf8}) {
     for (const char* text : texts) {
       for (std::size_t n : lengths) {
-        for (const char* shift : {"", "x"}) {
+        for (const char* shift : {"", "x", "xx"}) {
           const std::string line = in("「", enc) + shift + in(repeat(text, n), enc);
           EXPECT_EQ(encoding_from_sample(line), enc)
               << name_of(enc) << ": " << n << " x " << text << " after 「" << shift;
