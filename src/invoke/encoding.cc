@@ -139,7 +139,10 @@ void decode_utf16(const unsigned char* p, const unsigned char* end, bool big_end
   if (p < end) out.append(kReplacementUtf8);
 }
 
-void decode_shift_jis(const unsigned char* p, const unsigned char* end, std::string& out) {
+// With `unfinished`, a character that the input ends inside of is left out and its bytes
+// counted there, instead of being read as U+FFFD.
+void decode_shift_jis(const unsigned char* p, const unsigned char* end, std::string& out,
+                      std::size_t* unfinished) {
   while (p < end) {
     const std::size_t run = ascii_run(p, end);
     if (run) {
@@ -156,6 +159,10 @@ void decode_shift_jis(const unsigned char* p, const unsigned char* end, std::str
       ++p;
     } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
       if (p + 1 == end) {
+        if (unfinished) {
+          *unfinished = 1;
+          return;
+        }
         out.append(kReplacementUtf8);
         ++p;
         continue;
@@ -186,7 +193,8 @@ void decode_shift_jis(const unsigned char* p, const unsigned char* end, std::str
   }
 }
 
-void decode_euc_jp(const unsigned char* p, const unsigned char* end, std::string& out) {
+void decode_euc_jp(const unsigned char* p, const unsigned char* end, std::string& out,
+                   std::size_t* unfinished) {
   auto in_a1_fe = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
   while (p < end) {
     const std::size_t run = ascii_run(p, end);
@@ -202,6 +210,10 @@ void decode_euc_jp(const unsigned char* p, const unsigned char* end, std::string
       continue;
     }
     if (p + 1 == end) {
+      if (unfinished) {
+        *unfinished = 1;
+        return;
+      }
       out.append(kReplacementUtf8);
       ++p;
       continue;
@@ -215,6 +227,10 @@ void decode_euc_jp(const unsigned char* p, const unsigned char* end, std::string
     if (b == 0x8F && in_a1_fe(t)) {
       // JIS X 0212: the second byte becomes the lead of a three-byte sequence.
       if (p + 2 == end) {
+        if (unfinished) {
+          *unfinished = 2;
+          return;
+        }
         out.append(kReplacementUtf8);
         p = end;
         continue;
@@ -320,12 +336,26 @@ void decode_append(std::string_view bytes, TextEncoding enc, std::string& out) {
       decode_utf16(p, end, true, out);
       return;
     case TextEncoding::kShiftJis:
-      decode_shift_jis(p, end, out);
+      decode_shift_jis(p, end, out, nullptr);
       return;
     case TextEncoding::kEucJp:
-      decode_euc_jp(p, end, out);
+      decode_euc_jp(p, end, out, nullptr);
       return;
   }
+}
+
+std::size_t decode_append_cut(std::string_view bytes, TextEncoding enc, std::string& out) {
+  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  std::size_t unfinished = 0;
+  if (enc == TextEncoding::kShiftJis) {
+    decode_shift_jis(p, end, out, &unfinished);
+  } else if (enc == TextEncoding::kEucJp) {
+    decode_euc_jp(p, end, out, &unfinished);
+  } else {
+    decode_append(bytes, enc, out);
+  }
+  return unfinished;
 }
 
 void decode_sniffing_bom(std::string_view bytes, TextEncoding fallback, std::string& out) {

@@ -3,6 +3,7 @@
 #ifndef ORVEL_INVOKE_ENCODING_H_
 #define ORVEL_INVOKE_ENCODING_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ enum class TextEncoding { kUtf8, kUtf16Le, kUtf16Be, kShiftJis, kEucJp };
 // sequence becomes U+FFFD, as the standard's error mode "replacement" has it. No byte-order mark
 // is looked at or removed.
 void decode_append(std::string_view bytes, TextEncoding enc, std::string& out);
+
+// As decode_append, for text cut from a longer one: a Shift_JIS or EUC-JP character that
+// `bytes` end inside of (a lead byte alone, or EUC-JP's 8F and one byte) is left out instead of
+// read as U+FFFD. Answers how many bytes were left out, 0 when `bytes` end between characters
+// and for the other encodings, which decode as decode_append does.
+std::size_t decode_append_cut(std::string_view bytes, TextEncoding enc, std::string& out);
 
 // The standard's "decode" algorithm with `fallback`: a leading UTF-8, UTF-16LE or UTF-16BE
 // byte-order mark selects its own encoding and is removed; otherwise `fallback` decodes.

@@ -26,11 +26,16 @@ struct ByteOrderMark {
 };
 std::optional<ByteOrderMark> leading_bom(std::string_view line);
 
-// The encoding of a line without a byte-order mark, from its first 2,048 bytes: UTF-8 when they
-// are valid UTF-8 (a character cut by the sample's end doesn't count against it); otherwise
-// EUC-JP when its decoder yields strictly fewer U+FFFD than Shift_JIS's, or as many while its
-// reading holds hiragana or katakana (U+3041 to U+30FF) and Shift_JIS's holds none; else
-// Shift_JIS.
+// The bytes of `line` that the encoding test reads: from its first byte of 0x80 or more (the
+// bytes before it are ASCII, which every candidate reads alike, so that byte starts a character
+// in each), at most kEncodingSampleBytes. Empty for an ASCII line.
+std::string_view encoding_sample(std::string_view line);
+
+// The encoding of a line without a byte-order mark, from its sample (encoding_sample): UTF-8
+// when the sample is valid UTF-8; otherwise whichever of EUC-JP and Shift_JIS decodes it with
+// fewer U+FFFD, and on a tie the one whose reading looks like Japanese text (the rule is told
+// in import_encoding.cc), Shift_JIS where nothing tells them apart. A character cut by the end
+// of a sample shorter than the line counts against no encoding; a malformed one inside does.
 TextEncoding encoding_from_sample(std::string_view line);
 
 }  // namespace orvel
