@@ -179,8 +179,15 @@ TEST(ImportEncoding, ByteOrderMarks) {
 
 TEST(ImportEncoding, SampleCutInsideACharacterStillReadsAsUtf8) {
   std::string line(kEncodingSampleBytes - 1, 'a');
-  line += "\xE6\x9D\xB1";  // the sample ends after its first byte
+  line += "\xE6\x9D\xB1";
   EXPECT_EQ(encoding_from_sample(line), TextEncoding::kUtf8);
+  // The sample starts at the first byte beyond ASCII, so only a long run of characters beyond
+  // it is cut: 683 three-byte characters after any ASCII prefix end the sample inside the last.
+  for (const std::size_t prefix : {0, 1, 2500}) {
+    std::string kana(prefix, 'a');
+    for (int i = 0; i < 683; ++i) kana += "\xE3\x81\x82";
+    EXPECT_EQ(encoding_from_sample(kana), TextEncoding::kUtf8) << prefix;
+  }
   EXPECT_EQ(encoding_from_sample("abc\xE6\x9D\xB1"), TextEncoding::kUtf8);
 }
 
