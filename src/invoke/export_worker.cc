@@ -6,11 +6,7 @@
 // unchanging state of the store, and the target changes only to a whole export. Rows are
 // written while the statement steps, through a buffer of fixed size, so memory does not grow
 // with the sheet.
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/sql_text.h"
@@ -24,8 +20,6 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-std::string os_error_text(int err) { return std::generic_category().message(err); }
-
 // The file being written and the bytes not yet handed to it.
 struct OutFile {
   OutputFile file;
@@ -33,15 +27,7 @@ struct OutFile {
 
   // Hands every pending byte to the file.
   Status flush() {
-    std::size_t done = 0;
-    while (done < pending.size()) {
-      ssize_t n = ::write(file.fd, pending.data() + done, pending.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return error(os_error_text(errno));
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (auto s = write_output(file, pending); !s) return s;
     pending.clear();
     return ok_status();
   }

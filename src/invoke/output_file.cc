@@ -148,6 +148,7 @@ void sync_folder(const std::string& folder_path_of_fd) {
 OutputFile::~OutputFile() {
   if (!committed && !temp.empty() && folder_fd >= 0) ::unlinkat(folder_fd, temp.c_str(), 0);
   if (fd >= 0) ::close(fd);
+  if (old_fd >= 0) ::close(old_fd);
   if (folder_fd >= 0) ::close(folder_fd);
 }
 
@@ -208,6 +209,19 @@ Status open_output_file(const ConnectionHandle& connection, const std::string& f
   return ok_status();
 }
 
+Status write_output(OutputFile& out, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return error(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ok_status();
+}
+
 Status commit_output_file(const ConnectionHandle& connection, OutputFile& out) {
   if (out.committed) return ok_status();
   int rc;
@@ -230,6 +244,9 @@ Status commit_output_file(const ConnectionHandle& connection, OutputFile& out) {
   if (out.anonymous) {
     if (auto s = name_anonymous(out); !s) return s;
   }
+  // Held until the export has ended, so that freeing a large old file's blocks happens after
+  // the store's lock is released rather than inside the rename.
+  out.old_fd = retry_open(out.folder_fd, out.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (::renameat(out.folder_fd, out.temp.c_str(), out.folder_fd, out.name.c_str()) != 0) {
     return error(os_error_text(errno));
   }

@@ -18,6 +18,7 @@
 #define ORVEL_INVOKE_OUTPUT_FILE_H_
 
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "db_manager.h"
@@ -31,6 +32,7 @@ struct OutputFile {
   std::string temp;     // the new file's name in the folder; empty while it has none
   bool anonymous = false;  // made with O_TMPFILE: named only when put in place
   bool committed = false;
+  int old_fd = -1;      // the file that was replaced, held until the export ends
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -45,6 +47,9 @@ struct OutputFile {
 // file, or a folder that doesn't allow the new file (whose text says so).
 Status open_output_file(const ConnectionHandle& connection, const std::string& filename,
                         OutputFile& out);
+
+// Writes all of `bytes` to the file.
+Status write_output(OutputFile& out, std::string_view bytes);
 
 // Syncs the new file and puts it in place of the target, once more checking that the target is
 // not the store's or an import's by now. Does nothing for a file written in place. After a
