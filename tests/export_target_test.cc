@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,82 @@ TEST(ExportTarget, WithoutTheRightToWriteTheFileStaysAsItWas) {
       << events[0].payload.dump();
   EXPECT_EQ(read_file(real), want);
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"real.csv"});
+}
+
+// The program driven by its request lines and killed once the export has started: the target
+// keeps what it held, and nothing of the export is left beside it.
+TEST(ExportTarget, AProcessThatEndsMidwayLeavesTheTargetAndNothingElse) {
+  TempDir dir;
+  const std::string target = dir.file("precious.csv");
+  write_file(target, "precious\n");
+  Json export_request = {{"cmd", "invoke_export"}, {"args", export_args(target, "T", {{"all", true}})}};
+  const std::string requests =
+      Json{{"cmd", "invoke_query_console"},
+           {"args",
+            {{"query",
+              "CREATE TABLE T (id INTEGER PRIMARY KEY, ordinal REAL, deleted_at INTEGER, col_1 TEXT)"}}}}
+          .dump() +
+      "\n" +
+      Json{{"cmd", "invoke_query_console"},
+           {"args",
+            {{"query",
+              "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300000) "
+              "INSERT INTO T (ordinal, col_1) SELECT i, 'row ' || i || ' ' || hex(zeroblob(20)) FROM s"}}}}
+          .dump() +
+      "\n" + export_request.dump() + "\n";
+  TempDir input_dir;
+  const std::string in = input_dir.file("requests.jsonl");
+  write_file(in, requests);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open(in.c_str(), O_RDONLY);
+    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(out[1], 1) < 0) ::_exit(127);
+    ::execl(ORVEL_DISPATCH_PATH, ORVEL_DISPATCH_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Three answers; the last is the export's, which comes as its worker starts.
+  std::string seen, line;
+  int answers = 0;
+  char c;
+  while (answers < 3 && ::read(out[0], &c, 1) == 1) {
+    seen.push_back(c);
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    if (line.rfind("{\"ok\"", 0) == 0 || line.rfind("{\"err\"", 0) == 0) ++answers;
+    line.clear();
+  }
+  // Killed once the export has its new file open, if it gets there within a few seconds.
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  bool writing = false;
+  for (int i = 0; i < 5000 && !writing; ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code link_ec;
+      auto to = std::filesystem::read_symlink(e.path(), link_ec).string();
+      if (to.rfind(dir.path + "/", 0) == 0 && to.find("precious.csv") == std::string::npos) {
+        writing = true;
+      }
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(writing);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  while (::read(out[0], &c, 1) == 1) seen.push_back(c);
+  ::close(out[0]);
+  ASSERT_EQ(answers, 3) << seen;
+  EXPECT_TRUE(seen.ends_with("{\"ok\":null}\n")) << seen;
+  if (seen.find("emit-finish") == std::string::npos) {
+    EXPECT_EQ(read_file(target), "precious\n");
+  }
+  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"precious.csv"});
 }
 
 }  // namespace
