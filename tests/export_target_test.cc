@@ -286,6 +286,21 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_EQ(got, want);
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A reader that stops early fails the export; the program goes on.
+  std::thread quitter([&] {
+    int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char one;
+    EXPECT_EQ(::read(fd, &one, 1), 1);
+    ::close(fd);
+  });
+  events = run_export(core, export_args(fifo, t));
+  quitter.join();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "emit-error");
+  EXPECT_EQ(events[0].payload.value("message", ""), "Broken pipe");
+  EXPECT_EQ(console(core, "SELECT count(*) FROM " + q(t)).dump(), R"([["40000"]])");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"ref.csv", "pipe.csv"}));
 }
 

@@ -6,6 +6,10 @@
 // unchanging state of the store, and the target changes only to a whole export. Rows are
 // written while the statement steps, through a buffer of fixed size, so memory does not grow
 // with the sheet.
+#include <pthread.h>
+#include <signal.h>
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -125,9 +129,33 @@ Status write_rows(LockedStore& store, const ConnectionHandle& store_connection,
   return ok_status();
 }
 
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE on this thread
+// instead of ending the process by SIGPIPE; a SIGPIPE such a write raised is taken back.
+struct NoPipeSignal {
+  sigset_t old;
+  NoPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  }
+  ~NoPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  NoPipeSignal(const NoPipeSignal&) = delete;
+  NoPipeSignal& operator=(const NoPipeSignal&) = delete;
+};
+
 }  // namespace
 
 void export_csv_file(ExportJob job) {
+  NoPipeSignal no_pipe_signal;
   auto fail = [&job](const std::string& message) {
     job.app.send_worker_error("export", job.table, job.filename, message);
   };
