@@ -1,8 +1,11 @@
 #include "db_manager.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "base/sql_text.h"
 
@@ -12,6 +15,7 @@ namespace {
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr char kMemory[] = ":memory:";
+constexpr char kStoreFileText[] = "the file is the store's own database file; choose another file";
 
 struct Backup {
   sqlite3_backup* b;
@@ -28,6 +32,18 @@ Status move_store(const DbManager& manager, std::string_view target) {
         return free;
       }
     }
+    // A URI can name a side file that isn't there yet; SQLite creates it when it opens it,
+    // and the refusal below removes it again.
+    std::vector<std::string> absent_side_files;
+    {
+      std::lock_guard<std::mutex> files(manager.connection->files.mu);
+      const std::string& path = manager.connection->files.store_path;
+      for (const char* suffix : kStoreSideSuffixes) {
+        if (!path.empty() && !file_id_of_path(path + suffix)) {
+          absent_side_files.push_back(path + suffix);
+        }
+      }
+    }
     auto opened = open_store_database(target);
     if (!opened) return std::move(opened).take_error();
     sqlite3* dest = opened.value();
@@ -35,15 +51,32 @@ Status move_store(const DbManager& manager, std::string_view target) {
       sqlite3_close_v2(dest);
       return error(std::move(text));
     };
+    auto refuse = [&](std::string text, const std::optional<FileId>& made) -> Status {
+      sqlite3_close_v2(dest);
+      for (const auto& side : absent_side_files) {
+        if (made && file_id_of_path(side) == made) ::unlink(side.c_str());
+      }
+      return error(std::move(text));
+    };
 
-    // Copying onto the store's own file, or onto a file an import is reading, would destroy
-    // what is being copied or read. The file SQLite opened tells, whatever path or URI named it.
+    // Copying onto the store's own file or one of its side files, or onto a file an import is
+    // reading, would destroy what is being copied or read. The file SQLite opened tells,
+    // whatever path or URI named it.
     std::optional<FileId> dest_id;
+    std::string dest_path;
+    std::optional<FilePlace> dest_place;
     if (const char* name = sqlite3_db_filename(dest, "main"); name != nullptr && *name != '\0') {
-      dest_id = file_id_of_path(name);
+      dest_path = name;
+      dest_id = file_id_of_path(dest_path);
+      dest_place = place_of_path(dest_path);
       if (dest_id) {
         if (auto free = check_file_free(manager.connection, *dest_id); !free) {
-          return fail(free.error());
+          return refuse(free.error(), dest_id);
+        }
+      }
+      if (dest_place) {
+        if (auto free = check_place_free(manager.connection, *dest_place); !free) {
+          return refuse(free.error(), dest_id);
         }
       }
     }
@@ -70,6 +103,8 @@ Status move_store(const DbManager& manager, std::string_view target) {
     {
       std::lock_guard<std::mutex> files(manager.connection->files.mu);
       manager.connection->files.store_file = dest_id;
+      manager.connection->files.store_path = std::move(dest_path);
+      manager.connection->files.store_place = std::move(dest_place);
     }
     return ok_status();
   });
@@ -89,6 +124,48 @@ std::optional<FileId> file_id_of_fd(int fd) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<FilePlace> place_of_path(const std::string& path) {
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == "..") return std::nullopt;
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  auto id = file_id_of_path(folder);
+  if (!id) return std::nullopt;
+  return FilePlace{*id, std::move(name)};
+}
+
+Result<std::string> follow_final_links(const std::string& path) {
+  // As many links as the kernel follows before it gives up with ELOOP.
+  constexpr int kMaxLinks = 40;
+  std::string p = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat st;
+    if (p.find('\0') != std::string::npos || ::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return p;  // what is there (or isn't) is for the caller's open to tell
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    for (;;) {
+      ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+      if (n < 0) return error(std::generic_category().message(errno));
+      if (static_cast<std::size_t>(n) < target.size()) {
+        target.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty()) return error(std::generic_category().message(ENOENT));
+    if (target.front() != '/') {
+      const auto slash = p.rfind('/');
+      if (slash != std::string::npos) target = p.substr(0, slash + 1) + target;
+    }
+    p = std::move(target);
+  }
+  return error(std::generic_category().message(ELOOP));
+}
+
 bool undo_unfinished_unit(sqlite3* db, bool transaction_was_open) {
   if (transaction_was_open || sqlite3_get_autocommit(db) != 0) return true;
   sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -97,9 +174,13 @@ bool undo_unfinished_unit(sqlite3* db, bool transaction_was_open) {
 
 Status check_file_free(const ConnectionHandle& handle, const FileId& id) {
   std::lock_guard<std::mutex> guard(handle->files.mu);
-  if (handle->files.store_file == id) {
-    return error("the file is the store's own database file; choose another file");
+  bool store = handle->files.store_file == id;
+  if (!store && !handle->files.store_path.empty()) {
+    for (const char* suffix : kStoreSideSuffixes) {
+      if (file_id_of_path(handle->files.store_path + suffix) == id) store = true;
+    }
   }
+  if (store) return error(kStoreFileText);
   const auto& importing = handle->files.importing;
   if (std::find(importing.begin(), importing.end(), id) != importing.end()) {
     return error("the file is being imported; choose another file");
@@ -107,10 +188,26 @@ Status check_file_free(const ConnectionHandle& handle, const FileId& id) {
   return ok_status();
 }
 
+Status check_place_free(const ConnectionHandle& handle, const FilePlace& place) {
+  std::lock_guard<std::mutex> guard(handle->files.mu);
+  const auto& store = handle->files.store_place;
+  if (!store || store->folder != place.folder) return ok_status();
+  if (place.name == store->name) return error(kStoreFileText);
+  for (const char* suffix : kStoreSideSuffixes) {
+    if (place.name == store->name + suffix) return error(kStoreFileText);
+  }
+  return ok_status();
+}
+
 Status check_path_free(const ConnectionHandle& handle, const std::string& path) {
-  auto id = file_id_of_path(path);
-  if (!id) return ok_status();
-  return check_file_free(handle, *id);
+  auto real = follow_final_links(path);
+  // A loop of links reaches no file; the write itself fails on it.
+  if (!real) return ok_status();
+  if (auto id = file_id_of_path(*real)) {
+    if (auto free = check_file_free(handle, *id); !free) return free;
+  }
+  if (auto place = place_of_path(*real)) return check_place_free(handle, *place);
+  return ok_status();
 }
 
 ImportingFile::ImportingFile(ConnectionHandle handle, FileId id)

@@ -45,12 +45,35 @@ std::optional<FileId> file_id_of_path(const std::string& path);
 // The identity of an open file.
 std::optional<FileId> file_id_of_fd(int fd);
 
-// Files that must not be written over while they are in use: the store's own database file and
-// every file a running import reads. Guarded by a mutex of its own, so a worker can check a
-// target without waiting for the store's lock.
+// Where a file is, or would be once created: its folder and its name in that folder. Two paths
+// with one place name one file, whether it exists yet or not.
+struct FilePlace {
+  FileId folder;
+  std::string name;
+  bool operator==(const FilePlace&) const = default;
+};
+
+// The place of `path` as written (a link at its end is not followed), or none when its folder
+// can't be reached or it names no file (a path ending in "/", ".", "..").
+std::optional<FilePlace> place_of_path(const std::string& path);
+
+// `path` with every symbolic link at its end followed, to the file a write would reach (which
+// may not exist yet). Fails with the system's text for ELOOP or for a link that can't be read.
+Result<std::string> follow_final_links(const std::string& path);
+
+// The files beside a SQLite database file that hold part of its state while it is in use.
+inline constexpr const char* kStoreSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Files that must not be written over while they are in use: the store's own database file with
+// its side files, and every file a running import reads. Guarded by a mutex of its own, so a
+// worker can check a target without waiting for the store's lock.
 struct FilesInUse {
   std::mutex mu;
   std::optional<FileId> store_file GUARDED_BY(mu);
+  // The store's database file as SQLite names it, and its place; empty while in memory. The
+  // side files come and go with the store's journal mode, so they are looked up when asked.
+  std::string store_path GUARDED_BY(mu);
+  std::optional<FilePlace> store_place GUARDED_BY(mu);
   std::vector<FileId> importing GUARDED_BY(mu);  // one entry per running import
 };
 
@@ -128,10 +151,15 @@ auto with_store(const ConnectionHandle& handle, Body&& body,
   }
 }
 
-// Refuses `id` as the target of a write when it is the store's database file or a file that a
-// running import reads; the error names which.
+// Refuses `id` as the target of a write when it is the store's database file or one of its side
+// files (`-wal`, `-shm`, `-journal`), or a file that a running import reads; the error names
+// which. The store's side files get the store's own text.
 Status check_file_free(const ConnectionHandle& handle, const FileId& id);
-// The same for the file at `path`, when one is there.
+// Refuses `place` when it is where the store's database file or one of its side files is or
+// would be created: a side file that doesn't exist yet is told by its name.
+Status check_place_free(const ConnectionHandle& handle, const FilePlace& place);
+// Both checks for the file that a write to `path` reaches, links at its end followed: by
+// identity when it exists, by place in every case.
 Status check_path_free(const ConnectionHandle& handle, const std::string& path);
 
 // Marks a file as read by a running import for as long as the mark lives.

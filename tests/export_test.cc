@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "invoke/encoding.h"
 #include "invoke/sheet_table.h"
@@ -196,11 +197,12 @@ TEST(Export, PagesCountLiveRowsInDisplayOrder) {
   }
 }
 
-TEST(Export, MarkIsWrittenBeforeTheLockAndFinishSentUnderIt) {
+TEST(Export, TargetIsUntouchedUntilTheWholeFileIsInPlaceAndFinishSentUnderTheLock) {
   TempDir dir;
   Core core;
   make_paging_sheet(core);
   const std::string file = dir.file("held.csv");
+  { std::ofstream(file, std::ios::binary) << "old"; }
   std::optional<bool> lock_free_at_finish;
   std::string file_at_finish;
   auto record = core.log.emitter();
@@ -217,11 +219,9 @@ TEST(Export, MarkIsWrittenBeforeTheLockAndFinishSentUnderIt) {
                {"limit", 0},       {"offset", 0},      {"quoteAll", false}};
   auto held = with_store(core.state.db.connection, [&](LockedStore&) -> Status {
     EXPECT_TRUE(core.ok("invoke_export", args.dump()).is_null());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (read_file(file) != "\xEF\xBB\xBF" && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(read_file(file), "\xEF\xBB\xBF");
+    // The worker makes its file and waits for the lock; the target holds what it held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read_file(file), "old");
     EXPECT_TRUE(core.log.snapshot().empty());
     return ok_status();
   });
@@ -263,35 +263,23 @@ TEST(Export, FailuresAreReportedAndSendNoFinish) {
     const char* what;
     Json args;
     std::string message_prefix;
-    std::string bytes;
   } cases[] = {
-      {"missing table",
-       {{"table", "Tnope"}, {"columns", {"col_1"}}},
-       "no such table: Tnope",
-       "\xEF\xBB\xBF"},
+      {"missing table", {{"table", "Tnope"}, {"columns", {"col_1"}}}, "no such table: Tnope"},
       {"folder as filename",
        {{"filename", dir.path}, {"table", "Tbad"}, {"columns", {"col_1"}}},
-       "Is a directory",
-       ""},
+       "Is a directory"},
       {"missing folder",
        {{"filename", dir.file("no/such.csv")}, {"table", "Tbad"}, {"columns", {"col_1"}}},
-       "No such file or directory",
-       ""},
-      // The rows before the one that fails stay in the file.
+       "No such file or directory"},
       {"blob cell",
        {{"table", "Tbad"}, {"columns", {"col_1", "col_2"}}, {"quoteAll", false}},
-       "Invalid column type Blob at index: 6, name: col_2",
-       "\xEF\xBB\xBF"
-       "a,b\r\nc,"},
+       "Invalid column type Blob at index: 6, name: col_2"},
       {"invalid UTF-8",
        {{"table", "Tbad"}, {"columns", {"col_1"}}, {"quoteAll", false}},
-       "Invalid UTF-8 text at index: 3, name: col_1",
-       "\xEF\xBB\xBF"
-       "a\r\nc\r\n"},
+       "Invalid UTF-8 text at index: 3, name: col_1"},
       {"unknown column",
        {{"table", "Tbad"}, {"columns", {"col_1", "col_9"}}},
-       "Invalid column name: col_9",
-       "\xEF\xBB\xBF\"a\","},
+       "Invalid column name: col_9"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(out);
@@ -302,8 +290,8 @@ TEST(Export, FailuresAreReportedAndSendNoFinish) {
     std::string message = p.value("message", "");
     EXPECT_EQ(p, export_error(c.args["table"], c.args.value("filename", out), message)) << c.what;
     EXPECT_EQ(message.rfind(c.message_prefix, 0), 0u) << c.what << ": " << message;
-    if (c.args.contains("filename")) continue;
-    EXPECT_EQ(o.bytes, c.bytes) << c.what;
+    // A failed export leaves no file, not even the part written before the failure.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << c.what;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.path));
 
@@ -517,7 +505,8 @@ TEST(Export, OrderAndFiltersSelectWhatThePageShows) {
     ASSERT_EQ(failed.events.size(), 1u) << r.dump();
     EXPECT_EQ(failed.events[0].name, "emit-error");
     EXPECT_EQ(failed.events[0].payload["message"], text) << r.dump();
-    EXPECT_EQ(failed.bytes, "\xEF\xBB\xBF");
+    // The file keeps the export before.
+    EXPECT_EQ(failed.bytes, "\r\n\r\n\r\n");
   }
 }
 

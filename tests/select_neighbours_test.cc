@@ -2,6 +2,7 @@
 // uses to place rows it inserts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "test_support.h"
@@ -87,12 +88,16 @@ Json searched_neighbours(Core& core, const Json& page) {
     std::string o = stored.dump(), id = page["ids"][i].dump();
     auto one = [&](const std::string& sql) {
       Json rows = core.ok("invoke_query_console", Json{{"query", sql}}.dump());
-      return rows.empty() ? Json(nullptr) : Json(std::stod(rows[0][0].get<std::string>()));
+      if (rows.empty() || rows[0][0] == "") return Json(nullptr);
+      return Json(std::stod(rows[0][0].get<std::string>()));
     };
-    before.push_back(one("SELECT CAST(ordinal AS REAL) FROM \"S\" WHERE deleted_at IS NULL AND ordinal <= " + o +
+    // Only a number is a key: a text or blob neighbour answers as null.
+    const std::string key =
+        "SELECT CASE WHEN typeof(ordinal) IN ('integer', 'real') THEN CAST(ordinal AS REAL) END";
+    before.push_back(one(key + " FROM \"S\" WHERE deleted_at IS NULL AND ordinal <= " + o +
                          " AND NOT (ordinal = " + o + " AND id >= " + id +
                          ") ORDER BY ordinal DESC, id DESC LIMIT 1"));
-    after.push_back(one("SELECT CAST(ordinal AS REAL) FROM \"S\" WHERE deleted_at IS NULL AND ordinal >= " + o +
+    after.push_back(one(key + " FROM \"S\" WHERE deleted_at IS NULL AND ordinal >= " + o +
                         " AND NOT (ordinal = " + o + " AND id <= " + id +
                         ") ORDER BY ordinal ASC, id ASC LIMIT 1"));
   }
@@ -156,6 +161,39 @@ TEST(SelectNeighbours, EqualOrdinalsNullsAndNoIndexAnswerAsOneSearchPerRow) {
   // An ordinal that is no number: ranked by SQLite's order, searched by its own comparisons.
   run("UPDATE \"S\" SET ordinal = 'x' WHERE id = 5");
   check("a text ordinal");
+}
+
+// Console SQL can store an ordinal that is no number; it sorts after every number, and a key
+// read from it as a number (0) would put a row inserted beside it among the first rows.
+TEST(SelectNeighbours, AnOrdinalThatIsNoNumberIsAnEnd) {
+  testing::TempDir dir;
+  const std::string file = dir.file("abc.csv");
+  { std::ofstream(file, std::ios::binary) << "a\nb\nc\n"; }
+  Core core;
+  Json table = core.ok("invoke_open", Json{{"file", file}}.dump());
+  ASSERT_TRUE(core.log.wait_for("emit-open", &table));
+  const std::string t = table.get<std::string>();
+  const std::string quoted = "\"" + t + "\"";
+  auto run = [&](const std::string& sql) {
+    core.ok("invoke_query_console", Json{{"query", sql}}.dump());
+  };
+  run("INSERT INTO " + quoted + " (ordinal, col_1) VALUES ('abc', 'x')");
+  run("INSERT INTO " + quoted + " (ordinal, col_1) VALUES (X'00', 'y')");
+  const std::string page =
+      Json{{"table", t}, {"columns", {"col_1"}}, {"limit", 100}, {"offset", 0},
+           {"order", Json::object()}, {"filters", Json::array()}}
+          .dump();
+  // Ranked from the page cache, and searched inside a transaction, which keeps no cache.
+  for (bool in_transaction : {false, true}) {
+    if (in_transaction) run("BEGIN");
+    Json got = core.ok("invoke_select", page);
+    if (in_transaction) run("ROLLBACK");
+    EXPECT_EQ(got["data"], Json::parse(R"([["a"],["b"],["c"],["x"],["y"]])")) << in_transaction;
+    EXPECT_EQ(got["stored"], Json::parse("[1.0,2.0,3.0,null,null]")) << in_transaction;
+    EXPECT_EQ(got["before"], Json::parse("[null,1.0,2.0,null,null]")) << in_transaction;
+    EXPECT_EQ(got["after"], Json::parse("[2.0,3.0,null,null,null]")) << in_transaction;
+  }
+  EXPECT_EQ(core.ok("invoke_info", Json{{"table", t}}.dump())["total"], 5);
 }
 
 }  // namespace

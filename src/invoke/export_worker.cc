@@ -1,20 +1,22 @@
 // The export worker: one sheet, or one page of it, written to a CSV file.
 //
-// The file is created and given its byte-order mark before the store's lock is taken; from then
-// on the lock is held without a break until emit-finish has gone out, so the whole selection
-// comes from one unchanging state of the store. Rows are written while the statement steps,
-// through a buffer of fixed size, so memory does not grow with the sheet.
-#include <fcntl.h>
-#include <unistd.h>
+// The rows go into a new file beside the target, which is created and given its byte-order
+// mark before the store's lock is taken; from then on the lock is held without a break until
+// the file is in place and emit-finish has gone out, so the whole selection comes from one
+// unchanging state of the store, and the target changes only to a whole export. Rows are
+// written while the statement steps, through a buffer of fixed size, so memory does not grow
+// with the sheet.
+#include <pthread.h>
+#include <signal.h>
 
-#include <cerrno>
+#include <ctime>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/sql_text.h"
 #include "invoke/csv_writer.h"
 #include "invoke/jobs.h"
+#include "invoke/output_file.h"
 #include "invoke/select_sql.h"
 
 namespace orvel {
@@ -22,57 +24,18 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-std::string os_error_text(int err) { return std::generic_category().message(err); }
-
-// The file being written: its descriptor and the bytes not yet handed to it.
+// The file being written and the bytes not yet handed to it.
 struct OutFile {
-  int fd = -1;
+  OutputFile file;
   std::string pending;
 
-  OutFile() = default;
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-  ~OutFile() {
-    if (fd >= 0) ::close(fd);
-  }
-
-  // Hands every pending byte to the file; on a failure the bytes not written stay pending.
+  // Hands every pending byte to the file.
   Status flush() {
-    std::size_t done = 0;
-    while (done < pending.size()) {
-      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        pending.erase(0, done);
-        return error(os_error_text(err));
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (auto s = write_output(file, pending); !s) return s;
     pending.clear();
     return ok_status();
   }
 };
-
-// Emptied only once it is known not to be the store's database or a file being imported:
-// those are told by the file opened, not by the text of the path.
-Status open_output(const ConnectionHandle& connection, const std::string& filename, OutFile& out) {
-  if (filename.find('\0') != filename.npos) return error(os_error_text(EINVAL));
-  do {
-    out.fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (out.fd < 0 && errno == EINTR);
-  if (out.fd < 0) return error(os_error_text(errno));
-  if (auto id = file_id_of_fd(out.fd)) {
-    if (auto free = check_file_free(connection, *id); !free) return free;
-  }
-  int rc;
-  do {
-    rc = ::ftruncate(out.fd, 0);
-  } while (rc != 0 && errno == EINTR);
-  // A device or a pipe can't be emptied and needn't be.
-  if (rc != 0 && errno != EINVAL) return error(os_error_text(errno));
-  return ok_status();
-}
 
 // The statement that yields the rows, and where in its result each requested column stands
 // (-1: no such column).
@@ -130,7 +93,9 @@ Result<RowSource> page_rows(sqlite3* db, const ExportJob& job, bool all) {
 }
 
 // Steps through the rows and writes them, then sends emit-finish. Runs under the store's lock.
-Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& format, OutFile& out) {
+// The file is put in place before the event, so a page that hears it finds the whole file.
+Status write_rows(LockedStore& store, const ConnectionHandle& store_connection,
+                  const ExportJob& job, const CsvFormat& format, OutFile& out) {
   const bool all = job.all.value_or(false);
   auto src = job.order || job.filters ? page_rows(store.db, job, all)
                                       : display_order_rows(store.db, job, all);
@@ -155,6 +120,7 @@ Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& for
     }
   }
   if (auto s = out.flush(); !s) return s;
+  if (auto s = commit_output_file(store_connection, out.file); !s) return s;
   // A page that can't be told leaves nothing to undo: the file is complete.
   try {
     job.app.send(kEventFinish, Json(nullptr));
@@ -163,14 +129,41 @@ Status write_rows(LockedStore& store, const ExportJob& job, const CsvFormat& for
   return ok_status();
 }
 
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE on this thread
+// instead of ending the process by SIGPIPE; a SIGPIPE such a write raised is taken back.
+struct NoPipeSignal {
+  sigset_t old;
+  NoPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  }
+  ~NoPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  NoPipeSignal(const NoPipeSignal&) = delete;
+  NoPipeSignal& operator=(const NoPipeSignal&) = delete;
+};
+
 }  // namespace
 
 void export_csv_file(ExportJob job) {
+  NoPipeSignal no_pipe_signal;
   auto fail = [&job](const std::string& message) {
     job.app.send_worker_error("export", job.table, job.filename, message);
   };
+  // Whatever ends the export before the file is in place removes the new file with `out`.
   OutFile out;
-  if (auto s = open_output(job.connection, job.filename, out); !s) return fail(s.error());
+  if (auto s = open_output_file(job.connection, job.filename, out.file); !s) {
+    return fail(s.error());
+  }
   CsvFormat format;
   format.encoding = export_encoding(job.encoding);
   format.line_end = export_line_end(job.line_ending);
@@ -182,10 +175,7 @@ void export_csv_file(ExportJob job) {
   }
   out.pending.reserve(kFlushBytes + (kFlushBytes >> 2));
   auto done = with_store(job.connection, [&](LockedStore& store) {
-    Status s = write_rows(store, job, format, out);
-    // What was written before a failure stays in the file, as if nothing had been buffered.
-    if (!s) (void)out.flush();
-    return s;
+    return write_rows(store, job.connection, job, format, out);
   });
   if (!done) fail(done.error());
 }

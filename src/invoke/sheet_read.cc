@@ -90,6 +90,14 @@ bool exact_ordinal(sqlite3_stmt* stmt, int index) {
   }
 }
 
+// A stored ordinal as a neighbour key: only a number is one. A text or a blob would read as 0
+// (or its leading digits), a key that places an inserted row far from where the row sorts.
+std::optional<double> number_key(sqlite3_stmt* stmt, int index) {
+  const int type = sqlite3_column_type(stmt, index);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_column_double(stmt, index);
+}
+
 // Appends the current row of `stmt` to the answer: its id and the requested cells.
 // `exact` gets, per row, whether its stored ordinal is a number that a double holds exactly.
 Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResult& out,
@@ -97,11 +105,7 @@ Status read_row(sqlite3_stmt* stmt, const std::vector<int>& at, SheetSelectResul
   auto id = column_int64(stmt, 0);
   if (!id) return std::move(id).take_error();
   out.ids.push_back(id.value());
-  if (sqlite3_column_type(stmt, 1) == SQLITE_NULL) {
-    out.stored.emplace_back(std::nullopt);
-  } else {
-    out.stored.emplace_back(sqlite3_column_double(stmt, 1));
-  }
+  out.stored.push_back(number_key(stmt, 1));
   exact.push_back(exact_ordinal(stmt, 1));
   std::vector<std::string> row;
   row.reserve(at.size());
@@ -360,9 +364,8 @@ Result<std::optional<double>> neighbour(sqlite3* db, sqlite3_stmt* stmt, double 
   sqlite3_bind_int64(stmt, 2, id);
   auto rc = step(db, stmt);
   if (!rc) return std::move(rc).take_error();
-  if (rc.value() != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
-    return std::optional<double>();
-  return std::optional<double>(sqlite3_column_double(stmt, 0));
+  if (rc.value() != SQLITE_ROW) return std::optional<double>();
+  return number_key(stmt, 0);
 }
 
 // Fills `before` and `after` for every answered row. Where the sheet is ranked and the row's
@@ -389,9 +392,8 @@ Status add_neighbours(sqlite3* db, const std::string& table, const SheetCache* r
     sqlite3_bind_int64(by_id.get(), 1, id);
     auto rc = step(db, by_id.get());
     if (!rc) return std::move(rc).take_error();
-    if (rc.value() != SQLITE_ROW || sqlite3_column_type(by_id.get(), 0) == SQLITE_NULL)
-      return std::optional<double>();
-    return std::optional<double>(sqlite3_column_double(by_id.get(), 0));
+    if (rc.value() != SQLITE_ROW) return std::optional<double>();
+    return number_key(by_id.get(), 0);
   };
   Stmt prev, next;
   for (std::size_t i = 0; i < out.ids.size(); ++i) {

@@ -33,7 +33,8 @@ struct SheetSelectResult {
   std::vector<std::int64_t> ids;
   std::vector<double> ordinals;
   // Per answered row: its stored `ordinal`, and the stored `ordinal` of the live rows just
-  // before and just after it in display order (absent for the first and the last, or a NULL).
+  // before and just after it in display order (absent for the first and the last, and
+  // where the stored value is not a number: a NULL, a text or a blob).
   // The page places rows it inserts between these, whatever the page's sort or filters.
   std::vector<std::optional<double>> stored;
   std::vector<std::optional<double>> before;
