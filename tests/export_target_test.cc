@@ -1,6 +1,7 @@
 // What an export leaves at its target: the old file untouched until a whole export replaces it,
 // never the store's files, and devices and pipes written as they stand.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -343,30 +344,54 @@ TEST(ExportTarget, ALinkedFileIsReplacedWholeAndWhatEarlierExportsLeftIsRemoved)
 
 }
 
+// Runs `body` where file permissions bind: as it is for a user, and for root (as CI runs the
+// tests) in a child process that has become nobody. The child's failures are its exit status.
+template <class Body>
+void without_root(Body body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    constexpr gid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(3);
+    body();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the child could not become nobody";
+}
+
 // Without the right to write, the file is refused as before; a folder that takes no new file
 // refuses a file that could be written in place, with a text that says why.
 TEST(ExportTarget, WithoutTheRightToWriteTheFileStaysAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  Core core;
-  TempDir dir;
-  const std::string t = blank_sheet(core, 1, 2);
-  ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'v' || id"}).ok);
-  const Json plain = {{"bom", false}};
-  const std::string real = dir.file("real.csv"), want = "old";
-  write_file(real, want);
-  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
-  auto events = run_export(core, export_args(real, t, plain));
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload.value("message", ""), "Permission denied");
-  ASSERT_EQ(::chmod(real.c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
-  events = run_export(core, export_args(real, t, {{"limit", 1}, {"bom", false}}));
-  ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload.value("message", "").rfind("Permission denied: the folder", 0), 0u)
-      << events[0].payload.dump();
-  EXPECT_EQ(read_file(real), want);
-  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"real.csv"});
+  without_root([] {
+    Core core;
+    TempDir dir;
+    const std::string t = blank_sheet(core, 1, 2);
+    ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'v' || id"}).ok);
+    const Json plain = {{"bom", false}};
+    const std::string real = dir.file("real.csv"), want = "old";
+    write_file(real, want);
+    ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+    auto events = run_export(core, export_args(real, t, plain));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.value("message", ""), "Permission denied");
+    ASSERT_EQ(::chmod(real.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+    events = run_export(core, export_args(real, t, {{"limit", 1}, {"bom", false}}));
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.value("message", "").rfind("Permission denied: the folder", 0), 0u)
+        << events[0].payload.dump();
+    EXPECT_EQ(read_file(real), want);
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"real.csv"});
+  });
 }
 
 // The program driven by its request lines and killed once the export has started: the target
