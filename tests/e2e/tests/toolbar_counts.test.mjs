@@ -55,11 +55,21 @@ for (const theme of ['light', 'dark']) {
     });
 
     it('keeps one row with the texts whole at the last page', async () => {
-      await clickAt(app, await app.driver.findElement(By.id('pagination-end')));
+      // Once the file has loaded, the view reads its total and its page once more, under the
+      // busy layer, which takes a click meant for the toolbar as it takes a person's: the
+      // click is made again until the last page shows.
+      const atEnd = () =>
+        app.run(`return document.querySelector('.sheet-range').textContent === '999,002-1,000,001件';`);
       await app.waitFor(
-        () => app.run(`return document.querySelector('.sheet-range').textContent === '999,002-1,000,001件';`),
-        'the last page',
+        () => app.run(`return document.querySelector('.sheet-total').textContent === '全 1,000,001 件';`),
+        'the whole total',
       );
+      for (let tries = 0; tries < 5 && !(await atEnd()); tries++) {
+        await sheetReady(app);
+        await clickAt(app, await app.driver.findElement(By.id('pagination-end')));
+        await app.waitFor(atEnd, 'the last page', 3000).catch(() => {});
+      }
+      assert.ok(await atEnd(), 'the last page');
       await sheetReady(app);
       const t = await app.run(TOOLBAR);
       assert.equal(t.width, 800);
