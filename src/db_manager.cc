@@ -124,17 +124,21 @@ std::optional<FileId> file_id_of_fd(int fd) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+PathParts split_path(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return PathParts{".", path};
+  return PathParts{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 std::optional<FilePlace> place_of_path(const std::string& path) {
   if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) {
     return std::nullopt;
   }
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name == "." || name == "..") return std::nullopt;
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  auto id = file_id_of_path(folder);
+  PathParts parts = split_path(path);
+  if (parts.name == "." || parts.name == "..") return std::nullopt;
+  auto id = file_id_of_path(parts.folder);
   if (!id) return std::nullopt;
-  return FilePlace{*id, std::move(name)};
+  return FilePlace{*id, std::move(parts.name)};
 }
 
 Result<std::string> follow_final_links(const std::string& path) {

@@ -53,6 +53,14 @@ struct FilePlace {
   bool operator==(const FilePlace&) const = default;
 };
 
+// `path` as the folder its last component stands in ("." or "/" where it names none) and that
+// component, as written.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts split_path(const std::string& path);
+
 // The place of `path` as written (a link at its end is not followed), or none when its folder
 // can't be reached or it names no file (a path ending in "/", ".", "..").
 std::optional<FilePlace> place_of_path(const std::string& path);

@@ -132,17 +132,14 @@ Status write_rows(LockedStore& store, const ConnectionHandle& store_connection,
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE on this thread
 // instead of ending the process by SIGPIPE; a SIGPIPE such a write raised is taken back.
 struct NoPipeSignal {
+  sigset_t pipe;
   sigset_t old;
   NoPipeSignal() {
-    sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &old);
   }
   ~NoPipeSignal() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
     const timespec none{0, 0};
     while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
     }

@@ -165,14 +165,7 @@ Status open_output_file(const ConnectionHandle& connection, const std::string& f
   if (!exists && errno != ENOENT) return error(os_error_text(errno));
   if (exists && S_ISDIR(old.st_mode)) return error(os_error_text(EISDIR));
   if (!exists && path.back() == '/') return error(os_error_text(EISDIR));
-  if (exists) {
-    if (auto free = check_file_free(connection, FileId{old.st_dev, old.st_ino}); !free) {
-      return free;
-    }
-  }
-  if (auto place = place_of_path(path)) {
-    if (auto free = check_place_free(connection, *place); !free) return free;
-  }
+  if (auto free = check_path_free(connection, path); !free) return free;
 
   if (exists && !S_ISREG(old.st_mode)) {
     // A device or a pipe: written as it stands, as a user who names one expects.
@@ -187,12 +180,11 @@ Status open_output_file(const ConnectionHandle& connection, const std::string& f
     return error(os_error_text(errno));
   }
 
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  out.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  out.folder_fd = retry_open(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  PathParts parts = split_path(path);
+  out.name = std::move(parts.name);
+  out.folder_fd = retry_open(AT_FDCWD, parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (out.folder_fd < 0) return error(os_error_text(errno));
-  remove_left_behind(folder, out.folder_fd, out.name);
+  remove_left_behind(parts.folder, out.folder_fd, out.name);
 
   out.fd = retry_open(out.folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (out.fd >= 0) {
