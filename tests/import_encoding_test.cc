@@ -1,10 +1,16 @@
 // The encoding test of an import: where its sample begins and ends, how a tie between Shift_JIS
 // and EUC-JP is settled, and legacy exports that read back as the cells they were written from.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "invoke/encoding.h"
@@ -42,9 +48,7 @@ TEST(ImportEncodingSample, BeginsAtTheFirstByteBeyondAscii) {
   const std::string ascii(2100, 'a');
   EXPECT_TRUE(encoding_sample(ascii).empty());
   const std::string line = ascii + "\x81" + std::string(3000, 'b');
-  const std::string_view sample = encoding_sample(line);
-  EXPECT_EQ(sample.size(), kEncodingSampleBytes);
-  EXPECT_EQ(sample.front(), '\x81');
+  EXPECT_EQ(encoding_sample(line).front(), '\x81');
 
   // A long ASCII cell before the Japanese one: all three encodings are still told apart.
   struct Case {
@@ -100,6 +104,33 @@ TEST(ImportEncodingSample, CharacterCutByTheEndCountsAgainstNoEncoding) {
   for (const auto& c : cases) EXPECT_EQ(encoding_from_sample(c.line), c.want) << c.what;
 }
 
+// B0 A1 reads without an error in both (亜, or ｰ｡); C6 FC is 日 in EUC-JP and leaves Shift_JIS a
+// lead byte without its second. So whether C6 FC is inside the sample, and whether its FC counts
+// as cut, decides.
+TEST(ImportEncodingSample, EndsAfterTwoThousandFortyEightBytesOverLineEnds) {
+  const std::string inside = repeat("\xB0\xA1", 1023) + "\xC6\xFC";   // 2,048 bytes
+  const std::string outside = repeat("\xB0\xA1", 1024) + "\xC6\xFC";  // 2,050 bytes
+  const std::string lines = repeat("\xB0\xA1\n", 682) + "\xC6\xFC";   // 2,048 bytes
+  const struct {
+    const char* what;
+    std::string input;
+    bool input_ends;
+    TextEncoding want;
+  } cases[] = {
+      {"inside, the input ends there", inside, true, kEuc},
+      {"inside, a line end follows", inside + "\nx", false, kEuc},
+      {"inside, CR LF follows", inside + "\r\n", true, kEuc},
+      {"inside, after an ASCII line", "id,name\n" + inside, true, kEuc},
+      {"inside, over line ends", lines, true, kEuc},
+      {"inside, more may follow", inside, false, kSjis},
+      {"inside, a possible second byte follows", inside + "\x40", true, kSjis},
+      {"outside", outside, true, kSjis},
+      {"outside, over line ends", "\xB0\xA1\n" + lines, true, kSjis},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(encoding_from_sample(c.input, c.input_ends), c.want) << c.what;
+}
+
 TEST(ImportEncodingSample, DecodingACutSampleLeavesTheCutCharacterOut) {
   const struct {
     const char* bytes;
@@ -151,6 +182,8 @@ TEST(ImportEncodingTie, ReadingThatLooksLikeJapaneseWins) {
       {"survey: small kana", in("ﾘｮｳｾﾝﾕ", kSjis), kSjis},
       {"survey: kanji EUC-JP reads as a small kana", in("鹿", kSjis), kSjis},
       {"survey: kanji EUC-JP reads as half-width katakana", in("実質", kSjis), kSjis},
+      {"voiced mark after ｳ", in("ｳﾞｨｰﾅｽ", kSjis), kSjis},
+      {"ellipsis of middle dots", in("ﾃｽﾄ･･･", kSjis), kSjis},
 
       // EUC-JP text, whose Shift_JIS reading comes apart.
       {"kanji, private use in Shift_JIS", "\xC3\xE6\xB9\xF1\xBF\xCD", kEuc},  // 中国人
@@ -169,6 +202,8 @@ TEST(ImportEncodingTie, ReadingThatLooksLikeJapaneseWins) {
       {"survey: half-width katakana, voiced", in("ﾄﾞｱ", kEuc), kEuc},
       {"survey: kanji cut apart", in("千葉", kEuc), kEuc},
       {"survey: kanji cut apart, three", in("大山開", kEuc), kEuc},
+      // Every two-byte character that Shift_JIS reads has the lead 8E: ｻｳﾅﾄ ﾏﾂｻﾒ (車煮実酌 …).
+      {"kanji name with its half-width reading", in("山田 和子 (ﾔﾏﾀﾞ ｶｽﾞｺ)", kEuc), kEuc},
 
       // Nothing in the bytes tells: Shift_JIS.
       {"one kanji", "\xB0\xA1", kSjis},                        // 亜, or ｰ｡
@@ -184,6 +219,61 @@ TEST(ImportEncodingTie, ErrorsStillDecideFirst) {
   EXPECT_EQ(encoding_from_sample("\xC6\xFC"), kEuc);
   EXPECT_EQ(encoding_from_sample("\xB0\xA1"), kSjis);
   EXPECT_EQ(encoding_from_sample("\xFF\xFF"), kSjis);
+}
+
+// --- Files through the commands --------------------------------------------------------------
+
+// Short kanji cells, one to four characters, as lists of them are written: few of them, alone,
+// tell EUC-JP from Shift_JIS, while a few lines of them do.
+const std::vector<std::string> kPrefectures = {
+    "北海道", "青森県", "岩手県", "宮城県", "秋田県", "山形県", "福島県", "茨城県", "栃木県",
+    "群馬県", "埼玉県", "千葉県", "東京都", "神奈川県", "新潟県", "富山県", "石川県", "福井県",
+    "山梨県", "長野県", "岐阜県", "静岡県", "愛知県", "三重県", "滋賀県", "京都府", "大阪府",
+    "兵庫県", "奈良県", "和歌山県", "鳥取県", "島根県", "岡山県", "広島県", "山口県", "徳島県",
+    "香川県", "愛媛県", "高知県", "福岡県", "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県",
+    "鹿児島県", "沖縄県"};
+const std::vector<std::string> kSurnames = {"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺",
+                                            "山本", "中村", "小林", "加藤", "吉田", "山田"};
+
+Rows numbered(const std::vector<std::string>& cells, std::size_t count) {
+  Rows rows;
+  for (std::size_t i = 0; i < count; ++i) rows.push_back({std::to_string(i + 1), cells[i]});
+  return rows;
+}
+
+Rows with_header(Rows header, const Rows& rows) {
+  header.insert(header.end(), rows.begin(), rows.end());
+  return header;
+}
+
+const Rows kProducts = {{"製品", "原料1", "原料2"}, {"醤油", "大豆", "小麦"},
+                        {"味噌", "大豆", "米"},     {"豆腐", "大豆", "にがり"},
+                        {"日本酒", "米", "麹"},     {"納豆", "大豆", "納豆菌"}};
+// Payroll rows, the half-width reading before the name and after it.
+const Rows kPayrollReadingFirst = {{"0001", "ｻﾄｳ ｲﾁﾛｳ", "佐藤 一郎", "北海道"},
+                                   {"0002", "ｽｽﾞｷ ﾊﾅｺ", "鈴木 花子", "東京都"},
+                                   {"0003", "ﾀｶﾊｼ ｹﾝ", "高橋 健", "大阪府"},
+                                   {"0004", "ﾅｶﾑﾗ ﾏｺﾄ", "中村 誠", "青森県"}};
+Rows name_first(Rows rows) {
+  for (auto& row : rows) std::swap(row[1], row[2]);
+  return rows;
+}
+
+std::string csv_text(const Rows& rows) {
+  std::string text;
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) text += (i ? "," : "") + row[i];
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> column_list(const Rows& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.size());
+  std::vector<std::string> columns;
+  for (std::size_t i = 1; i <= width; ++i) columns.push_back("col_" + std::to_string(i));
+  return columns;
 }
 
 // --- Round trips through the commands --------------------------------------------------------
@@ -231,19 +321,25 @@ TEST(ImportEncodingRoundTrip, LegacyExportsReadBackAsWritten) {
        {{long_kana("", "カタカナ漢字", 200), "y"}, {"z", "ｱｲｳ"}}},
       {"long katakana and kanji, cut inside", {{long_kana("x", "カタカナ漢字", 200), "y"}}},
       {"long half-width reading, cut inside", {{long_kana("x", "ﾄｳｷｮｳﾄ ", 300), "y"}}},
+      {"prefectures", numbered(kPrefectures, 47)},
+      {"surnames", numbered(kSurnames, 12)},
+      {"products", kProducts},
+      {"half-width reading, then the name",
+       {{"ｻﾄｳ ｲﾁﾛｳ", "佐藤 一郎"}, {"ｽｽﾞｷ ﾊﾅｺ", "鈴木 花子"}, {"ﾅｶﾑﾗ ﾏｺﾄ", "中村 誠"}}},
+      {"name, then the half-width reading",
+       {{"佐藤 一郎", "ｻﾄｳ ｲﾁﾛｳ"}, {"鈴木 花子", "ｽｽﾞｷ ﾊﾅｺ"}, {"中村 誠", "ﾅｶﾑﾗ ﾏｺﾄ"}}},
   };
-  const std::vector<std::string> columns = {"col_1", "col_2"};
   for (const char* encoding : {"Shift-JIS", "EUC-JP"}) {
     for (const auto& sheet : sheets) {
       const std::string what = std::string(sheet.what) + " in " + encoding;
       Core core;
       TempDir dir;
-      // A header line of ASCII first: the encoding is decided on the first line beyond it.
-      Rows written = {{"id", "name"}};
+      // A header line of ASCII first, as wide as the sheet.
+      const std::vector<std::string> columns = column_list(sheet.cells);
+      Rows written = {{"id", "name", "more"}};
+      written[0].resize(columns.size());
       written.insert(written.end(), sheet.cells.begin(), sheet.cells.end());
-      std::string csv;
-      for (const auto& row : written) csv += row[0] + "," + row[1] + "\n";
-      std::ofstream(dir.file("in.csv"), std::ios::binary) << csv;
+      std::ofstream(dir.file("in.csv"), std::ios::binary) << csv_text(written);
       const std::string original = import_file(core, dir.file("in.csv"));
       ASSERT_EQ(read_cells(core, original, columns), written) << what;
 
@@ -259,6 +355,98 @@ TEST(ImportEncodingRoundTrip, LegacyExportsReadBackAsWritten) {
       EXPECT_EQ(read_cells(core, back, columns), written) << what;
     }
   }
+}
+
+// Files whose first line beyond ASCII leaves the choice open: the lines after it tell. The same
+// rows in either encoding read back as written.
+TEST(ImportEncodingFiles, TheLinesAfterAShortFirstLineTell) {
+  const struct {
+    const char* what;
+    Rows rows;
+  } sheets[] = {
+      {"prefectures under an ASCII header",
+       with_header({{"code", "name"}}, numbered(kPrefectures, 20))},
+      {"five prefectures", with_header({{"code", "name"}}, numbered(kPrefectures, 5))},
+      {"prefectures under a Japanese header",
+       with_header({{"都道府県コード", "code", "value"}},
+                   {{"北海道", "1", "10"}, {"青森県", "2", "20"}, {"岩手県", "3", "30"},
+                    {"宮城県", "4", "40"}, {"秋田県", "5", "50"}})},
+      {"surnames", with_header({{"id", "surname"}}, numbered(kSurnames, 12))},
+      {"products", kProducts},
+      {"payroll, reading first", kPayrollReadingFirst},
+      {"payroll, name first", name_first(kPayrollReadingFirst)},
+      {"bank rows", {{"ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ", "ﾌﾂｳ", "1234567"}, {"ﾕ)ｽｽﾞｷｼｮｳﾃﾝ", "ﾄｳｻﾞ", "7654321"}}},
+      {"a kanji name and its half-width reading", {{"山田 和子 (ﾔﾏﾀﾞ ｶｽﾞｺ)"}}},
+  };
+  for (TextEncoding enc : {kEuc, kSjis}) {
+    for (const auto& sheet : sheets) {
+      const std::string what = std::string(sheet.what) + " in " + name_of(enc);
+      Core core;
+      TempDir dir;
+      std::ofstream(dir.file("in.csv"), std::ios::binary) << in(csv_text(sheet.rows), enc);
+      const std::string table = import_file(core, dir.file("in.csv"));
+      EXPECT_EQ(read_cells(core, table, column_list(sheet.rows)), sheet.rows) << what;
+    }
+  }
+
+  // Files of one encoding only, as bytes: where the sample ends, and the Part of the tie rule
+  // that the trace of written katakana allows.
+  const struct {
+    const char* what;
+    std::string bytes;
+    Rows rows;
+  } files[] = {
+      {"B0 A1", "\xB0\xA1", {{"ｰ｡"}}},
+      {"C6 FC", "\xC6\xFC", {{"日"}}},
+      {"C6 FC on the last of 2,048 bytes", repeat("\xB0\xA1", 1023) + "\xC6\xFC",
+       {{repeat("亜", 1023) + "日"}}},
+      {"C6 FC on the last of 2,048 bytes, a line after", repeat("\xB0\xA1", 1023) + "\xC6\xFC\nx",
+       {{repeat("亜", 1023) + "日"}, {"x"}}},
+      {"C6 FC after 2,048 bytes", repeat("\xB0\xA1", 1024) + "\xC6\xFC",
+       {{repeat("ｰ｡", 1024) + "ﾆ\xEF\xBF\xBD"}}},
+      {"ｳﾞｨｰﾅｽ", in("id\nｳﾞｨｰﾅｽ\n", kSjis), {{"id"}, {"ｳﾞｨｰﾅｽ"}}},
+      {"ﾃｽﾄ･･･", in("id\nﾃｽﾄ･･･\n", kSjis), {{"id"}, {"ﾃｽﾄ･･･"}}},
+  };
+  for (const auto& f : files) {
+    Core core;
+    TempDir dir;
+    std::ofstream(dir.file("in.csv"), std::ios::binary) << f.bytes;
+    const std::string table = import_file(core, dir.file("in.csv"));
+    EXPECT_EQ(read_cells(core, table, {"col_1"}), f.rows) << f.what;
+  }
+}
+
+// A pipe whose first rows come one at a time: the choice waits for the lines after them, but
+// for no more than its 2,048 bytes, so the first rows show before the writer is done.
+TEST(ImportEncodingFiles, APipeWhoseLinesComeSlowly) {
+  Core core;
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Rows rows = with_header({{"code", "name"}}, numbered(kPrefectures, 47));
+  for (int i = 0; i < 1200; ++i) rows.push_back({"48", "北海道"});
+  bool first_rows_shown_while_open = false;
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string rest;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string line = in(csv_text({rows[i]}), kEuc);
+      if (i > 5) {
+        rest += line;
+        continue;
+      }
+      (void)!::write(fd, line.data(), line.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    (void)!::write(fd, rest.data(), rest.size());
+    first_rows_shown_while_open = core.log.wait_for("emit-first", nullptr, std::chrono::seconds(30));
+    ::close(fd);
+  });
+  const std::string table = import_file(core, fifo);
+  writer.join();
+  EXPECT_TRUE(first_rows_shown_while_open);
+  EXPECT_EQ(read_cells(core, table, {"col_1", "col_2"}), rows);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(ImportEncoding, ByteOrderMarks) {
 }
 
 TEST(ImportEncoding, SampleCutInsideACharacterStillReadsAsUtf8) {
-  std::string line(kEncodingSampleBytes - 1, 'a');
+  std::string line(2047, 'a');
   line += "\xE6\x9D\xB1";
   EXPECT_EQ(encoding_from_sample(line), TextEncoding::kUtf8);
   // The sample starts at the first byte beyond ASCII, so only a long run of characters beyond

@@ -282,10 +282,13 @@ TEST(ImportFile, EncodingsWithAndWithoutByteOrderMarks) {
        "id,name\n1,\x93\xFA\x96\x7B\n2,\x95\\",
        {{"id", "name"}, {"1", "日本"}, {"2", "表"}}},
       {"euc-jp after ascii", "id,name\n1,\xC6\xFC\xCB\xDC", {{"id", "name"}, {"1", "日本"}}},
-      // Once decided, a later line in another encoding shows U+FFFD.
+      // Once decided, a later line in another encoding shows U+FFFD: here the Shift_JIS line
+      // comes after the 2,048 bytes of UTF-8 that decide.
       {"utf-8 then shift_jis",
-       "\xE6\x9D\xB1,1\n\x93\xFA,2",
-       {{"東", "1"}, {"\xEF\xBF\xBD\xEF\xBF\xBD", "2"}}},
+       "\xE6\x9D\xB1" + std::string(2100, 'a') + ",1\n\x93\xFA,2",
+       {{"東" + std::string(2100, 'a'), "1"}, {"\xEF\xBF\xBD\xEF\xBF\xBD", "2"}}},
+      // Within those bytes, every line tells: B0 A1 alone reads as Shift_JIS, C6 FC as EUC-JP.
+      {"euc-jp told by its second line", "\xB0\xA1,1\n\xC6\xFC,2", {{"亜", "1"}, {"日", "2"}}},
   };
   for (const auto& c : cases) {
     Core core;

@@ -69,6 +69,27 @@ Reading read_profile(std::string_view text) {
   return r;
 }
 
+// The two-byte characters that the Shift_JIS decoder reads in `bytes`: a lead byte and a byte
+// that may follow it, whether or not the pair is mapped.
+struct SjisPairs {
+  std::size_t all = 0;
+  std::size_t lead_8e = 0;
+};
+
+SjisPairs shift_jis_pairs(std::string_view bytes) {
+  SjisPairs pairs;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const auto next = static_cast<unsigned char>(bytes[i + 1]);
+    if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) continue;
+    if (!((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) continue;
+    ++pairs.all;
+    pairs.lead_8e += lead == 0x8E;
+    ++i;
+  }
+  return pairs;
+}
+
 // Both readings hold as many U+FFFD. Genuine Shift_JIS text that EUC-JP reads as cleanly is
 // nearly always half-width katakana (legacy bank, payroll and postal data), whose bytes EUC-JP
 // pairs into kanji, with kana where a ､ or ･ happens to lead a pair; its few two-byte characters
@@ -83,18 +104,25 @@ Reading read_profile(std::string_view text) {
 //     front of their second byte do;
 //  3. EUC-JP wins when kana make up at least half of its reading and the Shift_JIS reading
 //     holds none: text written in kana, which half-width data paired at random rarely gives;
-//  4. EUC-JP wins when its reading holds three half-width katakana or more, and more than the
-//     Shift_JIS reading: genuine Shift_JIS would have to be kanji of a single row (lead byte 8E, a
-//     second byte of A1 to DF), which EUC-JP reads as its half-width katakana;
+//  4. EUC-JP wins when its reading mixes half-width katakana with other characters and every
+//     two-byte character of the Shift_JIS reading has the lead byte 8E: EUC-JP writes half-width
+//     katakana as 8E and a byte, which Shift_JIS reads as kanji of that one lead byte (ﾔﾏﾀﾞ as
+//     車煮), while genuine Shift_JIS kanji beside its half-width katakana have all kinds of
+//     leads. Bytes that are nothing but such pairs (8E C0 8E BF: ﾀｿ, or 実質) tell nothing,
+//     and are left to the rules below. EUC-JP wins, too, when its reading holds three half-width
+//     katakana or more, and more than the Shift_JIS reading;
 //  5. EUC-JP wins when the Shift_JIS reading mixes half-width katakana with other characters
 //     and the EUC-JP reading holds no half-width katakana: cut-apart kanji;
 //  6. otherwise Shift_JIS. Short kanji text that reads as plain half-width katakana (渡辺, ﾅﾏﾊﾕ)
 //     stays Shift_JIS: nothing in its bytes tells, and legacy files hold far more half-width
 //     katakana than short EUC-JP kanji lines.
-bool tie_goes_to_euc(const Reading& euc, const Reading& sjis) {
+bool tie_goes_to_euc(const Reading& euc, const Reading& sjis, const SjisPairs& pairs) {
   if ((euc.private_use == 0) != (sjis.private_use == 0)) return euc.private_use == 0;
   if (euc.breaks != sjis.breaks) return euc.breaks < sjis.breaks;
   if (euc.kana > 0 && euc.kana * 2 >= euc.letters && sjis.kana == 0) return true;
+  if (euc.half_width > 0 && euc.half_width < euc.letters && pairs.lead_8e > 0 &&
+      pairs.all == pairs.lead_8e)
+    return true;
   if (euc.half_width >= 3 && euc.half_width > sjis.half_width) return true;
   return sjis.half_width > 0 && sjis.half_width < sjis.letters && euc.half_width == 0;
 }
@@ -122,15 +150,16 @@ std::optional<ByteOrderMark> leading_bom(std::string_view line) {
   return std::nullopt;
 }
 
-std::string_view encoding_sample(std::string_view line) {
+std::string_view encoding_sample(std::string_view input) {
   std::size_t first = 0;
-  while (first < line.size() && static_cast<unsigned char>(line[first]) < 0x80) ++first;
-  return line.substr(first, kEncodingSampleBytes);
+  while (first < input.size() && static_cast<unsigned char>(input[first]) < 0x80) ++first;
+  return input.substr(first, kEncodingSampleBytes);
 }
 
-TextEncoding encoding_from_sample(std::string_view line) {
-  const std::string_view sample = encoding_sample(line);
-  const bool cut = sample.data() + sample.size() < line.data() + line.size();
+TextEncoding encoding_from_sample(std::string_view input, bool input_ends) {
+  const std::string_view sample = encoding_sample(input);
+  const std::string_view after = input.substr(sample.data() - input.data() + sample.size());
+  const bool cut = after.empty() ? !input_ends : after[0] != '\r' && after[0] != '\n';
   if (is_utf8_sample(sample, cut)) return TextEncoding::kUtf8;
   std::string euc, sjis;
   if (cut) {
@@ -144,7 +173,8 @@ TextEncoding encoding_from_sample(std::string_view line) {
   const Reading s = read_profile(sjis);
   if (e.replacements != s.replacements)
     return e.replacements < s.replacements ? TextEncoding::kEucJp : TextEncoding::kShiftJis;
-  return tie_goes_to_euc(e, s) ? TextEncoding::kEucJp : TextEncoding::kShiftJis;
+  return tie_goes_to_euc(e, s, shift_jis_pairs(sample)) ? TextEncoding::kEucJp
+                                                         : TextEncoding::kShiftJis;
 }
 
 }  // namespace orvel

@@ -26,17 +26,21 @@ struct ByteOrderMark {
 };
 std::optional<ByteOrderMark> leading_bom(std::string_view line);
 
-// The bytes of `line` that the encoding test reads: from its first byte of 0x80 or more (the
+// The bytes of `input` that the encoding test reads: from its first byte of 0x80 or more (the
 // bytes before it are ASCII, which every candidate reads alike, so that byte starts a character
-// in each), at most kEncodingSampleBytes. Empty for an ASCII line.
-std::string_view encoding_sample(std::string_view line);
+// in each), at most kEncodingSampleBytes, over line ends. Empty for ASCII input.
+std::string_view encoding_sample(std::string_view input);
 
-// The encoding of a line without a byte-order mark, from its sample (encoding_sample): UTF-8
+// The encoding of input without a byte-order mark, from its sample (encoding_sample): UTF-8
 // when the sample is valid UTF-8; otherwise whichever of EUC-JP and Shift_JIS decodes it with
 // fewer U+FFFD, and on a tie the one whose reading looks like Japanese text (the rule is told
-// in import_encoding.cc), Shift_JIS where nothing tells them apart. A character cut by the end
-// of a sample shorter than the line counts against no encoding; a malformed one inside does.
-TextEncoding encoding_from_sample(std::string_view line);
+// in import_encoding.cc), Shift_JIS where nothing tells them apart.
+//
+// `input` is what has been read of the input, from its start or from any ASCII byte before its
+// first byte beyond ASCII; `input_ends` tells that nothing follows it. A character that the
+// sample's end cuts counts against no encoding, unless the sample ends where the input ends or
+// right before a CR or LF, which no character continues over; a malformed one inside counts.
+TextEncoding encoding_from_sample(std::string_view input, bool input_ends = true);
 
 }  // namespace orvel
 

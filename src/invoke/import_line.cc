@@ -63,6 +63,18 @@ void decode_line(const ImportContext& ctx, std::string_view line, std::string& o
   }
 }
 
+}  // namespace
+
+void decide_encoding_ahead(ImportContext& ctx, std::string_view input, bool input_ends,
+                           bool at_start) {
+  if (ctx.encoding_decided || (at_start && leading_bom(input))) return;
+  if (all_ascii(input)) return;
+  ctx.encoding = encoding_from_sample(input, input_ends);
+  ctx.encoding_decided = true;
+}
+
+namespace {
+
 Status add_column(const ImportContext& ctx, const std::string& column, const char* type) {
   return execute_alone(ctx, "ALTER TABLE " + quote_ident(ctx.table) + " ADD COLUMN " +
                                 quote_ident(column) + " " + type + ";");

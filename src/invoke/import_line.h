@@ -24,6 +24,7 @@
 #include "db_manager.h"
 #include "invoke/app_handle.h"
 #include "invoke/encoding.h"
+#include "invoke/import_encoding.h"
 #include "invoke/import_split.h"
 #include "base/result.h"
 
@@ -91,8 +92,8 @@ struct ImportContext {
   std::uint64_t line_count = 0;
   // Shift_JIS only until the encoding is decided.
   TextEncoding encoding = TextEncoding::kShiftJis;
-  // ASCII bytes read alike in UTF-8, Shift_JIS and EUC-JP, so the choice waits for the first
-  // line holding a byte of 0x80 or more (or a byte-order mark on the first line).
+  // ASCII bytes read alike in UTF-8, Shift_JIS and EUC-JP, so the choice waits for the input's
+  // first byte of 0x80 or more (or a byte-order mark on the first line).
   bool encoding_decided = false;
   // The decoded text of the record being read. Empty between calls, except while a record that
   // a line end inside quotes left open waits for its next line.
@@ -126,9 +127,19 @@ struct ImportContext {
   std::vector<ShadowColumn> deferred_indexes;
 };
 
+// Decides the encoding ahead of the lines, from the input's bytes rather than from one line, so
+// that the lines after a short first line beyond ASCII tell too. `input` is the input read so far
+// from any byte before its first byte of 0x80 or more, and at least kEncodingSampleBytes from
+// that byte unless the input ends (`input_ends`); only ASCII lines may have been handed to
+// import_csv_line before. Input that begins with a byte-order mark is left to the first line's
+// step: pass `at_start` when `input` begins at the input's first byte.
+void decide_encoding_ahead(ImportContext& ctx, std::string_view input, bool input_ends,
+                           bool at_start);
+
 // Imports one physical line: `line` is its bytes without the line end, `line_end` the line end
 // as it stood in the file ("\r", "\n", "\r\n", or empty for a last line without one). Numbers
-// the line, decodes and splits it, queues its row and, when the line's number is a multiple of
+// the line, decodes and splits it (deciding the encoding from the line itself when nothing
+// decided it ahead), queues its row and, when the line's number is a multiple of
 // 1,000, writes the batch (or hands it to the context's writer): the table is widened to the
 // batch's records, then the rows are written, and emit-first is sent after the first batch.
 // A line that ends inside quotes queues nothing; its text, followed by its line end, begins the

@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "invoke/import_line.h"
 #include "invoke/import_pipeline.h"
@@ -68,6 +70,47 @@ ssize_t read_some(int fd, char* buf, std::size_t size) {
   }
 }
 
+// The bytes read but not yet cut while the encoding waits for its sample: from the input's first
+// byte beyond ASCII until the sample and the byte after it are read (that byte tells whether the
+// sample's last character is cut or ends its line), or until the input ends. Only the ASCII lines
+// before it are cut meanwhile, so no line beyond ASCII is decoded before the choice, and a pipe
+// whose lines come slowly waits for no more than the sample.
+constexpr std::size_t kSampleHeldBytes = kEncodingSampleBytes + 1;
+
+struct SampleHold {
+  bool waiting = true;
+  bool at_start = true;  // nothing passed on yet
+  std::string held;
+};
+
+// Passes `data` on to `cut`, or holds it back while the sample is incomplete; `input_ends` with
+// the last bytes of the input (or none) once it has ended.
+template <typename Cut>
+Status pass_on(ImportContext& ctx, SampleHold& hold, std::string_view data, bool input_ends,
+               Cut&& cut) {
+  if (!hold.waiting) return cut(data);
+  if (hold.held.empty()) {
+    std::size_t first = 0;
+    while (first < data.size() && static_cast<unsigned char>(data[first]) < 0x80) ++first;
+    if (first > 0) {
+      if (auto s = cut(data.substr(0, first)); !s) return s;
+      hold.at_start = false;
+      data.remove_prefix(first);
+    }
+    if (data.size() >= kSampleHeldBytes || (input_ends && !data.empty())) {
+      hold.waiting = false;
+      decide_encoding_ahead(ctx, data, input_ends, hold.at_start);
+      return cut(data);
+    }
+  }
+  hold.held.append(data);
+  if (hold.held.size() < kSampleHeldBytes && !input_ends) return ok_status();
+  hold.waiting = false;
+  const std::string held = std::move(hold.held);
+  decide_encoding_ahead(ctx, held, input_ends, hold.at_start);
+  return cut(held);
+}
+
 // Reads from the start of the file: the first read is made to hold at least the two bytes that
 // decide how lines are cut, unless the file is shorter. Reading forward only, a pipe or a
 // terminal reads as well as a file.
@@ -96,13 +139,19 @@ Status read_lines(ImportContext& ctx, const std::string& path) {
     filled += static_cast<std::size_t>(n);
   }
   cutter.mode = split_mode_for(std::string_view(chunk.get(), std::min<std::size_t>(filled, 2)));
+  auto cut = [&](std::string_view data) { return cut_chunk(cutter, data, on_line); };
+  // UTF-16 input begins with its byte-order mark, which decides on the first line.
+  SampleHold hold;
+  hold.waiting = cutter.mode == SplitMode::kBytes;
   while (filled > 0) {
-    if (auto s = cut_chunk(cutter, std::string_view(chunk.get(), filled), on_line); !s) return s;
+    const std::string_view data(chunk.get(), filled);
+    if (auto s = pass_on(ctx, hold, data, false, cut); !s) return s;
     if (at_end) break;
     const ssize_t n = read_some(fd, chunk.get(), kImportChunkBytes);
     if (n < 0) return os_error();
     filled = static_cast<std::size_t>(n);
   }
+  if (auto s = pass_on(ctx, hold, {}, true, cut); !s) return s;
   return cut_end(cutter, on_line);
 }
 
