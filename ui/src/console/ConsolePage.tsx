@@ -5,7 +5,7 @@ import { Icon } from "../components/Icon";
 import { LoadingOverlay } from "../components/LoadingOverlay";
 import { installWindowFilters } from "../logic/keys";
 import { ResultGrid } from "./ResultGrid";
-import { FAILURE_HEIGHT, QueryFailure } from "./QueryFailure";
+import { QueryFailure } from "./QueryFailure";
 import {
   consoleReducer,
   failureText,
@@ -37,6 +37,7 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
   const [state, dispatch] = useReducer(consoleReducer, initialConsoleState);
   const [text, setText] = useState("");
   const [busy, setBusy] = useState(false);
+  const [bandHeight, setBandHeight] = useState(0);
   // The keys and the editor's binding run whatever text is current at the moment.
   const current = useRef(text);
   current.current = text;
@@ -78,9 +79,13 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
 
   const blank = isBlank(text);
   const failure = state.failure !== null && (
-    <QueryFailure message={state.failure} note={keptResultsNote(state.results.length, state.active)} />
+    <QueryFailure
+      message={state.failure}
+      note={keptResultsNote(state.results.length, state.active)}
+      onHeight={setBandHeight}
+    />
   );
-  const reserved = state.failure !== null ? FAILURE_HEIGHT : 0;
+  const reserved = state.failure !== null ? bandHeight : 0;
   return (
     <div className="console-page">
       <header className="console-header">
