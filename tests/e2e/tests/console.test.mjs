@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { csvFolder, ORIGIN, startProgram } from '../harness.mjs';
+import { inSight } from '../page_looks.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -303,6 +304,27 @@ describe('the SQL console window', () => {
     assert.ok(!(await cells()).includes('carol'), 'no refresh before the button');
     await clickFree(By.id('sql-select'));
     await app.waitFor(async () => (await cells()).includes('carol'), 'the changed cell');
+  });
+
+  it('brings the newest result tab into view, twelve queries on', async () => {
+    await app.switchToWindow('/editor/sql');
+    await typeQuery('SELECT 12');
+    for (let n = 5; n <= 12; n++) {
+      await app.driver.findElement(By.css('.console-header')).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
+      const s = await waitForResults(n);
+      assert.equal(s.active, `結果 #${n}1行`);
+      const active = await app.driver.findElement(By.css('#sql-editor-tabs .nav-link.active'));
+      const seen = await inSight(app, active);
+      assert.ok(seen.inside && seen.onTop, `the tab of result #${n} shows: ${JSON.stringify(seen)}`);
+    }
+    const strip = await app.run(
+      "const s = document.getElementById('sql-editor-tabs'); return [s.scrollWidth, s.clientWidth];");
+    assert.ok(strip[0] > strip[1], `the twelve tabs overflow the strip: ${strip}`);
+    const bottom = await app.run(
+      "return [document.querySelector('.result-grid').getBoundingClientRect().bottom, innerHeight];");
+    assert.ok(bottom[0] <= bottom[1], `the grid ends inside the window: ${bottom}`);
+    await shot('console-twelve-results');
   });
 
   it('returns to the editor tab when the results are cleared', async () => {
