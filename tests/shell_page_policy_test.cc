@@ -1,7 +1,7 @@
 // The policy every answer of the program's scheme carries: what it lets a page load and run,
 // and that it rides on every answer, the pages of both windows included.
 #include <map>
-#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,41 +35,34 @@ Directives parse_policy(const std::string& policy) {
 
 const std::string_view kHashes[] = {"'sha256-AAAA'", "'sha256-BBBB'"};
 
+// Every directive is compared whole: a policy that loses one (the fonts', the pictures') or
+// gains a source fails here, not only in the page's log at run time. Without hashes, scripts
+// still come from the program's own files only.
 TEST(ShellPagePolicy, AllowsOnlyTheProgramsOwnFiles) {
-  Directives d = parse_policy(content_security_policy(kHashes));
-  ASSERT_EQ(d["default-src"], std::vector<std::string>{"'none'"});
-  // Beyond the program's own origin, each kind may have only what the page is known to need.
-  const std::map<std::string, std::set<std::string>> extra = {
-      {"script-src", {"'sha256-AAAA'", "'sha256-BBBB'"}},
-      {"style-src", {"'unsafe-inline'"}},
-      {"img-src", {"data:"}},
+  const struct {
+    std::span<const std::string_view> hashes;
+    std::vector<std::string> scripts;
+  } cases[] = {
+      {kHashes, {"'self'", "'sha256-AAAA'", "'sha256-BBBB'"}},
+      {{}, {"'self'"}},
   };
-  for (const auto& [name, sources] : d) {
-    if (name == "default-src" || name == "base-uri" || name == "form-action" ||
-        name == "frame-ancestors") {
-      EXPECT_EQ(sources, std::vector<std::string>{"'none'"}) << name;
-      continue;
-    }
-    ASSERT_TRUE(name.ends_with("-src")) << "unexpected directive " << name;
-    auto allowed = extra.count(name) ? extra.at(name) : std::set<std::string>{};
-    for (const std::string& s : sources) {
-      EXPECT_TRUE(s == "'self'" || s == "'none'" || allowed.count(s)) << name << " allows " << s;
-    }
+  for (const auto& c : cases) {
+    const Directives expected = {
+        // Connections, frames, plugins and media fall back to this.
+        {"default-src", {"'none'"}},
+        {"script-src", c.scripts},
+        {"style-src", {"'self'", "'unsafe-inline'"}},
+        {"img-src", {"'self'", "data:"}},
+        {"font-src", {"'self'"}},
+        {"worker-src", {"'self'"}},
+        // These three have no fallback and must be given.
+        {"base-uri", {"'none'"}},
+        {"form-action", {"'none'"}},
+        {"frame-ancestors", {"'none'"}},
+    };
+    EXPECT_EQ(parse_policy(content_security_policy(c.hashes)), expected)
+        << c.hashes.size() << " hashes";
   }
-  EXPECT_EQ(d["script-src"].front(), "'self'");
-  EXPECT_EQ(d["script-src"].size(), 3u);
-  // Connections, frames, plugins and media fall back to default-src 'none'.
-  for (const char* name : {"connect-src", "frame-src", "child-src", "object-src", "media-src"}) {
-    EXPECT_EQ(d.count(name), 0u) << name;
-  }
-  for (const char* name : {"base-uri", "form-action", "frame-ancestors"}) {
-    EXPECT_EQ(d.count(name), 1u) << name << " has no fallback and must be given";
-  }
-}
-
-TEST(ShellPagePolicy, WithoutHashesScriptsStillComeFromOurFilesOnly) {
-  Directives d = parse_policy(content_security_policy({}));
-  EXPECT_EQ(d["script-src"], std::vector<std::string>{"'self'"});
 }
 
 std::string brotli(const std::string& text) {

@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { csvFolder, ORIGIN, startProgram } from '../harness.mjs';
+import { inSight } from '../page_looks.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -23,6 +24,46 @@ const CONSOLE_STATE = `
     busy: document.querySelector('[data-testid="loading-overlay"]') !== null,
     failure: text(document.querySelector('[data-testid="query-failure-text"]')),
     note: text(document.querySelector('[data-testid="query-failure-note"]')),
+  };`;
+
+// The failure band as a reader sees it: each line box of its heading, its note and its error
+// text, whether it lies inside the band (the text's lines: inside the part of the text on screen)
+// and the window, and whether its middle shows that text and nothing laid over it; and the
+// height of the editor or where the grid under the band ends.
+const BAND = `
+  const band = document.querySelector('[data-testid="query-failure"]');
+  if (!band) return null;
+  const text = band.querySelector('[data-testid="query-failure-text"]');
+  const box = (r) => [r.left, r.top, r.right, r.bottom];
+  const across = (r, o) => r.left >= o.left - 0.5 && r.right <= o.right + 0.5;
+  const down = (r, o) => r.top >= o.top - 0.5 && r.bottom <= o.bottom + 0.5;
+  const screen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  // A wrapped line's box takes in the blank it ends with, which may hang past the text's edge.
+  const lines = (el, frame, hanging = false) => {
+    if (!el) return [];
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0).map((r) => {
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      const inside = down(r, frame) && (hanging || across(r, frame)) && down(r, screen) && across(r, screen);
+      return { box: box(r).map(Math.round), seen: inside && !!hit && el.contains(hit) };
+    });
+  };
+  const frame = band.getBoundingClientRect();
+  const editor = document.querySelector('.monaco-editor');
+  const grid = document.querySelector('.result-grid');
+  return {
+    band: box(frame).map(Math.round),
+    heading: lines(band.querySelector('[data-testid="query-failure-heading"]'), frame),
+    note: lines(band.querySelector('[data-testid="query-failure-note"]'), frame),
+    noteText: band.querySelector('[data-testid="query-failure-note"]')?.textContent ?? null,
+    lines: lines(text, text.getBoundingClientRect(), true),
+    message: text.textContent,
+    scroll: { top: text.scrollTop, height: text.scrollHeight, shown: text.clientHeight },
+    lineHeight: parseFloat(getComputedStyle(text).lineHeight),
+    editorHeight: editor ? Math.round(editor.getBoundingClientRect().height) : null,
+    gridEnds: grid ? Math.round(grid.getBoundingClientRect().bottom) : null,
+    windowHeight: innerHeight,
   };`;
 
 describe('the SQL console window', () => {
@@ -62,9 +103,12 @@ describe('the SQL console window', () => {
     }, 'the editor to take keys');
     // The editor closes quotes by itself; typing the closing quote steps over its own.
     await area.sendKeys(query);
+    // A statement longer than a line wraps; the editor may keep its lines in any order.
     await app.waitFor(
       async () => (await app.run(
-        "return document.querySelector('.monaco-editor .view-lines').textContent.replace(/\\u00a0/g, ' ');",
+        `return [...document.querySelectorAll('.monaco-editor .view-line')]
+           .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+           .map((l) => l.textContent).join('').replace(/\\u00a0/g, ' ');`,
       )) === query,
       `the editor to hold ${query}`,
     );
@@ -190,6 +234,61 @@ describe('the SQL console window', () => {
     await shot('console-failure-result');
   });
 
+  it('shows a failure of several lines whole, and scrolls one past its bound inside the band', async () => {
+    // The band once it and what it pushes down have been drawn, as the screenshot shows them.
+    async function band(message, shotName) {
+      await app.waitFor(async () => (await app.run(BAND))?.message.match(message), `the failure ${message}`);
+      await shot(shotName);
+      return app.run(BAND);
+    }
+    const whole = (b, what) => {
+      const all = JSON.stringify(b);
+      assert.ok(b.heading.length > 0 && b.heading.every((l) => l.seen), `${what}: the heading shows whole: ${all}`);
+      assert.ok(b.note.length > 0 && b.note.every((l) => l.seen), `${what}: the note shows whole: ${all}`);
+      // The editor gives up the band's height; the grid still ends inside the window.
+      if (b.editorHeight !== null) {
+        assert.equal(b.editorHeight, b.windowHeight - 100 - (b.band[3] - b.band[1]), `${what}: ${all}`);
+      } else {
+        assert.ok(b.gridEnds <= b.windowHeight, `${what}: the grid ends inside the window: ${all}`);
+      }
+    };
+    // SQLite quotes the statement of a syntax error: at 800 px this one needs three lines.
+    const columns = ['col_1 AS person_name', 'col_2 AS person_age', 'col_1 AS name_again', 'col_2 AS age_again'];
+    const three = `SELECT ${columns.join(', ')} FROM "${table}" WHERE col_2 > 20 ORDER BY person_age GROUP BY person_name`;
+    await typeQuery(three);
+    await runButton().then((b) => b.click());
+    let b = await band(/^near "GROUP"/, 'console-failure-three-lines-editor');
+    assert.equal(b.message, `near "GROUP": syntax error in ${three} at offset ${three.indexOf('GROUP')}`);
+    assert.equal(b.noteText, '結果 #1〜#3 は、以前に実行したクエリの結果です');
+    whole(b, 'over the editor');
+    assert.equal(b.lines.length, 3, JSON.stringify(b.lines));
+    assert.ok(b.lines.every((l) => l.seen), `every line of the error shows: ${JSON.stringify(b)}`);
+    assert.ok(b.scroll.height <= b.scroll.shown, `nothing to scroll: ${JSON.stringify(b.scroll)}`);
+    await clickTab('結果 #3');
+    await app.waitFor(async () => (await state()).grid.length > 0, 'the third result');
+    b = await band(/^near "GROUP"/, 'console-failure-three-lines-result');
+    assert.equal(b.noteText, '下の結果 #3 は、以前に実行したクエリの結果です');
+    whole(b, 'over a result');
+    assert.equal(b.lines.length, 3);
+    assert.ok(b.lines.every((l) => l.seen), `every line of the error shows: ${JSON.stringify(b)}`);
+
+    // An error of many lines stops the band at six lines and scrolls inside it.
+    const many = Array.from({ length: 40 }, (_, i) => `col_${1 + (i % 2)} AS c${i}`);
+    const long = `SELECT ${many.join(', ')} FROM "${table}" ORDER BY 1 GROUP BY 1`;
+    await typeQuery(long);
+    await runButton().then((b) => b.click());
+    b = await band(/ GROUP BY 1 at offset \d+$/, 'console-failure-long');
+    whole(b, 'a long error');
+    assert.ok(b.scroll.height > b.scroll.shown, `the error scrolls: ${JSON.stringify(b.scroll)}`);
+    assert.equal(Math.round(b.scroll.shown / b.lineHeight), 6, JSON.stringify(b));
+    assert.equal(b.lines.filter((l) => l.seen).length, 6, JSON.stringify(b.lines));
+    // Scrolled to its end, the error's last line shows.
+    await app.run(`document.querySelector('[data-testid="query-failure-text"]').scrollTop = 1e6;`);
+    b = await app.run(BAND);
+    assert.ok(b.scroll.top > 0);
+    assert.ok(b.lines[b.lines.length - 1].seen, `the last line shows: ${JSON.stringify(b.lines)}`);
+  });
+
   it('changes the sheet with an UPDATE, which the main window shows after refresh', async () => {
     await typeQuery(`UPDATE "${table}" SET col_1 = 'carol' WHERE col_1 = 'bob'`);
     await runButton().then((b) => b.click());
@@ -205,6 +304,27 @@ describe('the SQL console window', () => {
     assert.ok(!(await cells()).includes('carol'), 'no refresh before the button');
     await clickFree(By.id('sql-select'));
     await app.waitFor(async () => (await cells()).includes('carol'), 'the changed cell');
+  });
+
+  it('brings the newest result tab into view, twelve queries on', async () => {
+    await app.switchToWindow('/editor/sql');
+    await typeQuery('SELECT 12');
+    for (let n = 5; n <= 12; n++) {
+      await app.driver.findElement(By.css('.console-header')).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
+      const s = await waitForResults(n);
+      assert.equal(s.active, `結果 #${n}1行`);
+      const active = await app.driver.findElement(By.css('#sql-editor-tabs .nav-link.active'));
+      const seen = await inSight(app, active);
+      assert.ok(seen.inside && seen.onTop, `the tab of result #${n} shows: ${JSON.stringify(seen)}`);
+    }
+    const strip = await app.run(
+      "const s = document.getElementById('sql-editor-tabs'); return [s.scrollWidth, s.clientWidth];");
+    assert.ok(strip[0] > strip[1], `the twelve tabs overflow the strip: ${strip}`);
+    const bottom = await app.run(
+      "return [document.querySelector('.result-grid').getBoundingClientRect().bottom, innerHeight];");
+    assert.ok(bottom[0] <= bottom[1], `the grid ends inside the window: ${bottom}`);
+    await shot('console-twelve-results');
   });
 
   it('returns to the editor tab when the results are cleared', async () => {

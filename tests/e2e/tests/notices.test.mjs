@@ -50,12 +50,15 @@ for (const theme of ['light', 'dark']) {
 
     before(async () => {
       files = csvFolder();
-      // Folders open but cannot be read as files: each ends in a failure notice.
-      const folders = ['フォルダ.csv', 'フォルダ2.csv', 'フォルダ3.csv'].map((name) => {
+      // Folders open but cannot be read as files: each ends in a failure notice. The first is
+      // given with a trailing slash, as a shell's completion gives a folder; its tab lies left of
+      // the notices.
+      const folders = ['名前', 'フォルダ.csv', 'フォルダ2.csv'].map((name) => {
         const p = path.join(files.dir, name);
         fs.mkdirSync(p);
         return p;
       });
+      folders[0] += '/';
       // A named pipe: its import waits for a writer that never comes, so it stays loading.
       fifo = path.join(files.dir, 'loading.csv');
       execFileSync('mkfifo', [fifo]);
@@ -70,6 +73,26 @@ for (const theme of ['light', 'dark']) {
     after(async () => {
       await app?.quit();
       files?.remove();
+    });
+
+    it('names a folder given as 名前/ by its last name in its tab, tooltip, the switcher and its notice', async () => {
+      const tab = (await app.driver.findElements(By.css('.sheet-tab-nav .nav-link')))[1];
+      assert.equal(await app.run(`return arguments[0].textContent;`, tab), '名前');
+      await app.driver.actions().move({ origin: await tab.findElement(By.css('.sheet-tab-label')) }).perform();
+      const tip = await app.waitFor(() => app.run(`return document.querySelector('.tooltip.show')?.textContent;`), 'the tab tooltip');
+      assert.equal(tip, '名前');
+      await screenshot(app, `notices-${theme}-folder-tooltip`);
+      await clickAt(app, await app.driver.findElement(By.css('.sheet-switcher-toggle')));
+      await app.waitFor(() => app.run(`return !!document.querySelector('.sheet-switcher-menu.show');`), 'the switcher');
+      const items = await app.run(`return [...document.querySelectorAll('.sheet-switcher-menu .dropdown-item')].map((i) => i.textContent);`);
+      assert.deepEqual(items, ['fruits.csv', '名前', 'フォルダ.csv', 'フォルダ2.csv']);
+      // The failures arrive in any order; each notice names its folder over the system's text.
+      const bodies = await app.run(`return [...document.querySelectorAll('.page-notices .toast.show .toast-body')]
+        .map((b) => [...b.children].map((c) => c.textContent));`);
+      assert.deepEqual(bodies.sort(), [['フォルダ.csv', 'Is a directory'], ['フォルダ2.csv', 'Is a directory'], ['名前', 'Is a directory']]);
+      await screenshot(app, `notices-${theme}-folder-name`);
+      await clickAt(app, await app.driver.findElement(By.css('.sheet-switcher-toggle')));
+      await app.waitFor(() => app.run(`return !document.querySelector('.sheet-switcher-menu.show');`), 'the switcher to close');
     });
 
     it('lets the storage-mode switch be confirmed through the notices', async () => {

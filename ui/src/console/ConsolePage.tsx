@@ -1,11 +1,11 @@
-import { lazy, Suspense, useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { Badge, Button, Dropdown, Tab, Tabs } from "react-bootstrap";
 import { invoke } from "../bridge";
 import { Icon } from "../components/Icon";
 import { LoadingOverlay } from "../components/LoadingOverlay";
 import { installWindowFilters } from "../logic/keys";
 import { ResultGrid } from "./ResultGrid";
-import { FAILURE_HEIGHT, QueryFailure } from "./QueryFailure";
+import { QueryFailure } from "./QueryFailure";
 import {
   consoleReducer,
   failureText,
@@ -17,6 +17,7 @@ import {
   tabKey,
   type Rows,
 } from "./console_state";
+import { scrollToShow } from "./tab_strip";
 import "./console.css";
 
 // The editor is loaded with the first console page, so the main window never evaluates it.
@@ -37,6 +38,8 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
   const [state, dispatch] = useReducer(consoleReducer, initialConsoleState);
   const [text, setText] = useState("");
   const [busy, setBusy] = useState(false);
+  const [bandHeight, setBandHeight] = useState(0);
+  const body = useRef<HTMLDivElement>(null);
   // The keys and the editor's binding run whatever text is current at the moment.
   const current = useRef(text);
   current.current = text;
@@ -76,11 +79,28 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
     navigator.clipboard.writeText(current.current).catch((e) => console.error(e));
   };
 
+  // The newest result's tab lies at the end of a strip that may be wider than the window; the
+  // active tab, whichever it is, is brought into the strip's view.
+  useLayoutEffect(() => {
+    const bar = body.current?.querySelector<HTMLElement>("#sql-editor-tabs");
+    const tab = bar?.querySelector<HTMLElement>(".nav-link.active");
+    if (!bar || !tab) return;
+    // In the strip's own pixels, with the strip's padding kept clear on either side.
+    const room = parseFloat(getComputedStyle(bar).paddingLeft) || 0;
+    const box = tab.getBoundingClientRect();
+    const start = box.left - bar.getBoundingClientRect().left - bar.clientLeft + bar.scrollLeft;
+    bar.scrollLeft = scrollToShow(bar.scrollLeft, bar.clientWidth, start - room, start + box.width + room);
+  }, [state.active, state.results.length]);
+
   const blank = isBlank(text);
   const failure = state.failure !== null && (
-    <QueryFailure message={state.failure} note={keptResultsNote(state.results.length, state.active)} />
+    <QueryFailure
+      message={state.failure}
+      note={keptResultsNote(state.results.length, state.active)}
+      onHeight={setBandHeight}
+    />
   );
-  const reserved = state.failure !== null ? FAILURE_HEIGHT : 0;
+  const reserved = state.failure !== null ? bandHeight : 0;
   return (
     <div className="console-page">
       <header className="console-header">
@@ -125,7 +145,7 @@ export function ConsolePage({ kind }: { kind: ConsoleKind }) {
           </Button>
         </div>
       </header>
-      <div className="console-body">
+      <div className="console-body" ref={body}>
         <Tabs
           id="sql-editor-tabs"
           variant="pills"

@@ -7,9 +7,15 @@ import { installFakeBridge, settle, type FakeBridge } from "../fake_bridge";
 // Monaco does not run under jsdom; a text area stands in, with a button for the editor's own
 // Command/Control+Enter binding.
 vi.mock("./CodeEditor", () => ({
-  CodeEditor: (p: { value: string; onChange: (t: string) => void; onRun: () => void; language: string }) => (
+  CodeEditor: (p: { value: string; onChange: (t: string) => void; onRun: () => void; language: string; reserved?: number }) => (
     <div>
-      <textarea data-testid="editor" data-language={p.language} value={p.value} onChange={(e) => p.onChange(e.target.value)} />
+      <textarea
+        data-testid="editor"
+        data-language={p.language}
+        data-reserved={p.reserved ?? 0}
+        value={p.value}
+        onChange={(e) => p.onChange(e.target.value)}
+      />
       <button data-testid="editor-binding" onClick={p.onRun} />
     </div>
   ),
@@ -208,6 +214,31 @@ describe("SQL console", { timeout: 30_000 }, () => {
     await click(screen.getByRole("button", { name: "オプション" }));
     await click(screen.getByText("結果をクリア"));
     expect(failure().text).toBeNull();
+  });
+
+  it("makes the editor and the grid give up the band's height, whatever its text needs", async () => {
+    answers.good = [["1"]];
+    // jsdom lays nothing out: the band reports the height a real window would give it.
+    const rect = HTMLElement.prototype.getBoundingClientRect;
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("console-failure") ? new DOMRect(0, 0, 800, 90.2) : rect.call(this);
+    });
+    const reserved = async () => Number((await editor()).dataset.reserved);
+    const gridHeight = () => document.querySelector<HTMLElement>(".result-grid")!.style.height;
+    await open();
+    await type("bad");
+    await click(runButton());
+    expect(await reserved()).toBe(91);
+    await type("good");
+    await click(runButton());
+    // jsdom's window is 768 px high.
+    expect(gridHeight()).toBe("612px");
+    await click(screen.getByText("SQLエディタ"));
+    expect(await reserved()).toBe(0);
+    await type("bad");
+    await click(screen.getByText("結果 #1"));
+    await ctrlEnter();
+    expect(gridHeight()).toBe("521px");
   });
 
   it("does nothing for a blank editor, by button or keys", async () => {

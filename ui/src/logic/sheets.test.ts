@@ -14,8 +14,14 @@ describe("baseName", () => {
     ["/home/u/data.csv", "data.csv"],
     ["C:\\Users\\u\\売上.csv", "売上.csv"],
     ["mixed\\dir/name.txt", "name.txt"],
-    ["/home/u/folder/", ""],
     ["plain.csv", "plain.csv"],
+    // A folder given with a trailing separator is named by its last name, not by nothing.
+    ["/home/u/月次フォルダ/", "月次フォルダ"],
+    ["名前/", "名前"],
+    ["C:\\Users\\u\\名前\\\\", "名前"],
+    ["/home//u//data.csv", "data.csv"],
+    ["/", "/"],
+    ["", ""],
   ])("%s → %j", (path, expected) => expect(baseName(path)).toBe(expected));
 });
 

@@ -6,10 +6,12 @@ export type SheetEntry = {
   status: "loading" | "loaded";
 };
 
-// The text after the last path separator; either slash counts as one.
+// A sheet's name from the path it was opened by: the last component that is not empty, so a
+// folder given as "名前/" is still named. Either slash separates. A path of separators only is
+// its own name.
 export function baseName(path: string): string {
-  const normal = path.replace(/\\/g, "/");
-  return normal.slice(normal.lastIndexOf("/") + 1);
+  const parts = path.split(/[\\/]/).filter((part) => part !== "");
+  return parts.length > 0 ? parts[parts.length - 1] : path;
 }
 
 // The active sheet after a change of the list: kept while it is still listed, else the first

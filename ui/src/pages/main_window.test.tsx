@@ -111,8 +111,9 @@ describe("start-up", () => {
 
   it("opens every path the dialog or a drop gives, appending without changing the shown sheet", async () => {
     await start(["/a.csv"]);
-    await emit("orvel-file-drop", { paths: ["/x/folder", "/x/b.txt", "/x/c.csv"] });
-    expect(tabNames()).toEqual(["a.csv", "folder", "b.txt", "c.csv"]);
+    await emit("orvel-file-drop", { paths: ["/x/folder", "/x/月次フォルダ/", "/x/b.txt", "/x/c.csv"] });
+    expect(tabNames()).toEqual(["a.csv", "folder", "月次フォルダ", "b.txt", "c.csv"]);
+    expect(fake.callsOf("invoke_open")[2]).toEqual({ file: "/x/月次フォルダ/" });
     expect(shown()).toBe("T1");
   });
 
@@ -239,6 +240,9 @@ describe("sheet tabs", () => {
     expect(error).toHaveBeenCalledWith("読み込みエラー", "broken.csv", "disk I/O error");
     await emit("emit-error", { kind: "export", table: "T1", file: "/out.csv", message: "Permission denied" });
     expect(document.querySelectorAll(".toast")[1].textContent).toContain("エクスポートエラー");
+    // A sheet the list no longer holds is named from the path the core reports.
+    await emit("emit-error", { kind: "open", table: "Tgone", file: "/data/名前/", message: "Is a directory" });
+    expect(document.querySelectorAll(".toast")[2].textContent).toBe("読み込みエラー名前Is a directory");
   });
 
   it("quick-saves the active sheet on Control+S only", async () => {
