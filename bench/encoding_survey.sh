@@ -9,8 +9,9 @@
 #    both; prints the share read right per shape, encoding, source and rows.
 # Each lists every cell or file that the older revision read right and this tree misreads.
 #
-# Usage: bench/encoding_survey.sh [BASELINE_REV] [CELLS_PER_KIND_AND_LENGTH] [SHEETS_PER_SHAPE_AND_SIZE]
-#   defaults: 98eb2df, 200 and 50; 0 leaves that half out. Works in build/survey
+# Usage: bench/encoding_survey.sh [BASELINE_REV] [CELLS_PER_KIND_AND_LENGTH]
+#                                 [SHEETS_PER_SHAPE_AND_SIZE]
+#   defaults: 98eb2df, 200 and 50; a count of 0 leaves that half out. Works in build/survey
 #   (ORVEL_SURVEY_DIR sets another folder).
 # Needs build/ configured (./scripts/build.sh) and, when the dictionary isn't installed,
 # apt-get to download Debian's mecab-ipadic package (it is unpacked in the work folder, not

@@ -19,6 +19,7 @@
 //            "LINE<TAB>SHAPE<TAB>ROWS<TAB>ENCODING<TAB>direct|export<TAB>1|0"
 // Prints the share read right; asserts nothing. It uses nothing but the commands, so that the
 // same source builds against an older tree for a comparison (bench/encoding_survey.sh).
+#include <unistd.h>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +29,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "invoke/command.h"
@@ -113,7 +113,8 @@ std::optional<Rows> read_sheet(Survey& s, const orvel::Json& table,
   Rows rows;
   for (const orvel::Json& row : answer["data"]) {
     std::vector<std::string> cells;
-    for (const orvel::Json& cell : row) cells.push_back(cell.is_string() ? cell.get<std::string>() : "");
+    for (const orvel::Json& cell : row)
+      cells.push_back(cell.is_string() ? cell.get<std::string>() : "");
     rows.push_back(std::move(cells));
   }
   return rows;
@@ -191,8 +192,8 @@ int survey_cells(Survey& s, const std::string& csv, std::ifstream& cells, std::o
       if (!table) return 1;
       std::vector<std::string> columns;
       const auto rows = read_sheet(s, *table, columns);
-      const bool right = rows && columns.size() == 1 && rows->size() == 1 &&
-                         (*rows)[0][0] == expected;
+      const bool right =
+          rows && columns.size() == 1 && rows->size() == 1 && (*rows)[0][0] == expected;
       call(s.state, "invoke_remove", orvel::Json{{"table", *table}});
       results << e.name << '\t' << line_no << '\t' << chars << '\t' << (right ? 1 : 0) << '\n';
       Tally& t = tally[e.name][bucket(chars)];
@@ -218,16 +219,15 @@ int survey_cells(Survey& s, const std::string& csv, std::ifstream& cells, std::o
         std::printf(" %8.2f%%", 100.0 * t.right / t.all);
       }
     }
-    std::printf(" %8.2f%%  (%zu of %zu)\n", sum.all ? 100.0 * sum.right / sum.all : 0.0,
-                sum.right, sum.all);
+    std::printf(" %8.2f%%  (%zu of %zu)\n", sum.all ? 100.0 * sum.right / sum.all : 0.0, sum.right,
+                sum.all);
   }
   return 0;
 }
 
-int survey_files(Survey& s, const std::string& csv, std::ifstream& sheets,
-                 std::ofstream& results) {
+int survey_files(Survey& s, const std::string& csv, std::ifstream& sheets, std::ofstream& results) {
   const std::string exported = csv + ".export.csv";
-  std::vector<std::string> shapes;  // in the order of the list
+  std::vector<std::string> shapes;                            // in the order of the list
   std::map<std::string, std::map<std::string, Tally>> tally;  // shape, "ENC source ROWS"
   std::size_t unfit = 0, utf8_misread = 0;
   std::string line;
@@ -247,8 +247,8 @@ int survey_files(Survey& s, const std::string& csv, std::ifstream& sheets,
     const Rows cells = split_rows(text);
     if (tally.find(shape) == tally.end()) shapes.push_back(shape);
     auto record = [&](const char* enc, const char* source, bool right) {
-      results << line_no << '\t' << shape << '\t' << rows << '\t' << enc << '\t' << source
-              << '\t' << (right ? 1 : 0) << '\n';
+      results << line_no << '\t' << shape << '\t' << rows << '\t' << enc << '\t' << source << '\t'
+              << (right ? 1 : 0) << '\n';
       Tally& t = tally[shape][std::string(enc) + " " + source + " " + rows];
       t.all += 1;
       t.right += right;
@@ -328,8 +328,7 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: encoding-survey-bench [--files] CELLS|SHEETS RESULTS [FOLDER]\n");
+    std::fprintf(stderr, "usage: encoding-survey-bench [--files] CELLS|SHEETS RESULTS [FOLDER]\n");
     return 2;
   }
   const std::filesystem::path folder =
