@@ -4,9 +4,10 @@
 #  - cells: each cell a one-cell file in Shift_JIS and in EUC-JP; prints the share read right
 #    per encoding and length, and per kind;
 #  - files: whole sheets whose first Japanese lines are short (prefectures, surnames, place
-#    names, addresses, products, a Japanese header, payroll rows; 5, 20 and 100 rows), each
-#    written in Shift_JIS and in EUC-JP, and imported from UTF-8 and exported by the program in
-#    both; prints the share read right per shape, encoding, source and rows.
+#    names, addresses, products, a Japanese header, payroll rows) and half-width bank rows, of
+#    5, 20 and 100 rows, each written in Shift_JIS and in EUC-JP, and imported from UTF-8 and
+#    exported by the program in both; prints the share read right per shape, encoding, source
+#    and rows.
 # Each lists every cell or file that the older revision read right and this tree misreads.
 #
 # Usage: bench/encoding_survey.sh [BASELINE_REV] [CELLS_PER_KIND_AND_LENGTH]

@@ -9,7 +9,8 @@ in UTF-8 with its fields joined by commas (no field holds a comma, quote, tab or
 counts the data rows, 5, 20 or 100, a header aside. The shapes are the sheets whose first lines
 beyond ASCII are short kanji: lists of prefectures, common surnames, place names, addresses and
 products, a Japanese header over prefecture rows, and payroll rows with the half-width reading
-before or after the kanji name. Every character has a form in both Shift_JIS and EUC-JP, so that
+before or after the kanji name; and bank transfer rows in half-width katakana only, the legacy
+Shift_JIS files that must keep reading as Shift_JIS. Every character has a form in both Shift_JIS and EUC-JP, so that
 an export in either encoding can read back as the sheet. The same seed gives the same sheets.
 """
 import os
@@ -17,7 +18,8 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from encoding_survey_cells import PREFECTURES, Words, address, to_half, usable  # noqa: E402
+from encoding_survey_cells import (PREFECTURES, Words, address, company, to_half,  # noqa: E402
+                                   usable)
 
 SIZES = [5, 20, 100]
 
@@ -47,6 +49,7 @@ PRODUCTS = [
     ("珈琲", "珈琲豆", "砂糖"), ("苺ジャム", "苺", "砂糖"), ("ポン酢", "柑橘果汁", "醤油"),
     ("胡麻油", "胡麻", "食用油"), ("佃煮", "昆布", "醤油"), ("干物", "鯵", "食塩"),
 ]
+BANK_CODES = [1, 5, 9, 10, 17, 33, 36, 116, 149, 158, 9900]
 PRODUCT_GRADES = ["特選", "減塩", "有機", "国産", "無添加", "徳用", "業務用"]
 
 
@@ -128,11 +131,23 @@ class Sheets:
                 rows.append("%04d,%s,%s,%s" % ((number,) + names + (rng.choice(PREFECTURES),)))
                 number += rng.randint(1, 3)
             return rows
+        if shape == "bank-half-width":
+            # Transfer rows as banks take them: bank, branch, account type and number, the
+            # holder in half-width katakana, the amount. No header.
+            rows = []
+            while len(rows) < n:
+                holder = (self.person(rng)[1] if rng.random() < 0.7
+                          else to_half(company(rng, self.w)[2]))
+                if fits(holder):
+                    rows.append("%04d,%03d,%d,%07d,%s,%d" % (
+                        rng.choice(BANK_CODES), rng.randint(1, 999), rng.choice((1, 1, 1, 2)),
+                        rng.randint(0, 9999999), holder, rng.randrange(1000, 500000, 100)))
+            return rows
         raise ValueError(shape)
 
 
 SHAPES = ["prefectures", "surnames", "places", "addresses", "products", "jp-header",
-          "payroll-half-first", "payroll-kanji-first"]
+          "payroll-half-first", "payroll-kanji-first", "bank-half-width"]
 
 
 def main():
