@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Encoding detection survey: realistic Japanese cells from the IPA dictionary, each imported as
-# a one-cell file in Shift_JIS and in EUC-JP, by this tree and by an older revision; prints the
-# share read right per encoding and length for both, and lists every cell that the older
-# revision read right and this tree misreads. Not a test: CI doesn't run it.
+# Encoding detection survey: realistic Japanese text from the IPA dictionary, imported through the
+# commands by this tree and by an older revision. Not a test: CI doesn't run it.
+#  - cells: each cell a one-cell file in Shift_JIS and in EUC-JP; prints the share read right
+#    per encoding and length, and per kind;
+#  - files: whole sheets whose first Japanese lines are short (prefectures, surnames, place
+#    names, addresses, products, a Japanese header, payroll rows) and half-width bank rows, of
+#    5, 20 and 100 rows, each written in Shift_JIS and in EUC-JP, and imported from UTF-8 and
+#    exported by the program in both; prints the share read right per shape, encoding, source
+#    and rows.
+# Each lists every cell or file that the older revision read right and this tree misreads.
 #
 # Usage: bench/encoding_survey.sh [BASELINE_REV] [CELLS_PER_KIND_AND_LENGTH]
-#   defaults: e42963f and 200. Works in build/survey (ORVEL_SURVEY_DIR sets another folder).
+#                                 [SHEETS_PER_SHAPE_AND_SIZE]
+#   defaults: 98eb2df, 200 and 50; a count of 0 leaves that half out. Works in build/survey
+#   (ORVEL_SURVEY_DIR sets another folder).
 # Needs build/ configured (./scripts/build.sh) and, when the dictionary isn't installed,
 # apt-get to download Debian's mecab-ipadic package (it is unpacked in the work folder, not
 # installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-baseline=${1:-e42963f}
+baseline=${1:-98eb2df}
 per=${2:-200}
+sheets=${3:-50}
 work=$(realpath -m "${ORVEL_SURVEY_DIR:-build/survey}")
 mkdir -p "$work"
 
@@ -24,14 +33,21 @@ if [ ! -f "$dic/Noun.csv" ]; then
     dpkg -x "$(ls "$work"/mecab-ipadic_*.deb | head -n 1)" "$work/dict"
   fi
 fi
-python3 bench/encoding_survey_cells.py "$dic" "$work/cells.tsv" "$per"
-echo "cells: $(wc -l < "$work/cells.tsv"), each in Shift_JIS and in EUC-JP"
+if [ "$per" -gt 0 ]; then
+  python3 bench/encoding_survey_cells.py "$dic" "$work/cells.tsv" "$per"
+  echo "cells: $(wc -l < "$work/cells.tsv"), each in Shift_JIS and in EUC-JP"
+fi
+if [ "$sheets" -gt 0 ]; then
+  python3 bench/encoding_survey_files.py "$dic" "$work/files.tsv" "$sheets"
+  echo "files: $(wc -l < "$work/files.tsv") sheets, each written in Shift_JIS and in EUC-JP" \
+    "and exported in both"
+fi
 
 cmake --build build -j3 --target encoding-survey-bench >/dev/null
 
 # The baseline tree with this survey's source, without the page (the survey needs only the core).
 base=$work/baseline-$baseline
-if [ ! -x "$base/build/bench/encoding-survey-bench" ]; then
+if [ ! -f "$base/build/CMakeCache.txt" ]; then
   rm -rf "$base"
   mkdir -p "$base/src"
   git archive "$baseline" | tar -x -C "$base/src"
@@ -39,40 +55,34 @@ if [ ! -x "$base/build/bench/encoding-survey-bench" ]; then
   cp bench/encoding_survey_bench.cc "$base/src/bench/"
   cmake -S "$base/src" -B "$base/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TESTS=OFF \
     >/dev/null
-  cmake --build "$base/build" -j3 --target encoding-survey-bench >/dev/null
 fi
+# A baseline built by an earlier run holds that run's survey.
+cmp -s bench/encoding_survey_bench.cc "$base/src/bench/encoding_survey_bench.cc" ||
+  cp bench/encoding_survey_bench.cc "$base/src/bench/"
+cmake --build "$base/build" -j3 --target encoding-survey-bench >/dev/null
 
+# survey BENCH NAME: the halves asked for, into $work/NAME.tsv and $work/NAME-files.tsv.
+survey() {
+  if [ "$per" -gt 0 ]; then
+    "$1" "$work/cells.tsv" "$work/$2.tsv" "$work"
+    echo
+  fi
+  if [ "$sheets" -gt 0 ]; then
+    "$1" --files "$work/files.tsv" "$work/$2-files.tsv" "$work"
+  fi
+}
 echo
 echo "== before ($baseline)"
-"$base/build/bench/encoding-survey-bench" "$work/cells.tsv" "$work/before.tsv" "$work"
+survey "$base/build/bench/encoding-survey-bench" before
 echo
 echo "== after ($(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src || echo ', with changes'))"
-build/bench/encoding-survey-bench "$work/cells.tsv" "$work/after.tsv" "$work"
+survey build/bench/encoding-survey-bench after
 
-python3 - "$work/cells.tsv" "$work/before.tsv" "$work/after.tsv" <<'EOF'
-import collections, sys
-cells = open(sys.argv[1], encoding="utf-8").read().splitlines()
-def load(path):
-    return {(e, int(n)): r == "1" for e, n, _, r in (l.rstrip("\n").split("\t") for l in open(path))}
-before, after = load(sys.argv[2]), load(sys.argv[3])
-kinds = collections.defaultdict(lambda: [0, 0, 0])
-lost, gained = [], collections.Counter()
-for key, ok in after.items():
-    kind, text = cells[key[1] - 1].split("\t", 1)
-    k = kinds[(key[0], kind)]
-    k[0] += before[key]; k[1] += ok; k[2] += 1
-    if before[key] and not ok:
-        lost.append((key[0], kind, text))
-    if ok and not before[key]:
-        gained[key[0]] += 1
-print()
-print("read right per kind, before -> after")
-for (enc, kind), (b, a, n) in sorted(kinds.items()):
-    print(f"  {enc:9} {kind:13} {100*b/n:6.2f}% -> {100*a/n:6.2f}%  of {n}")
-print()
-print("cells read right only after:", dict(gained))
-print("cells read right before and misread after:",
-      dict(collections.Counter(enc for enc, _, _ in lost)) or "none")
-for enc, kind, text in lost:
-    print(f"  {enc} {kind}: {text}")
-EOF
+if [ "$per" -gt 0 ]; then
+  python3 bench/encoding_survey_compare.py cells "$work/cells.tsv" "$work/before.tsv" \
+    "$work/after.tsv"
+fi
+if [ "$sheets" -gt 0 ]; then
+  python3 bench/encoding_survey_compare.py files "$work/files.tsv" "$work/before-files.tsv" \
+    "$work/after-files.tsv"
+fi
