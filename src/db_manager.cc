@@ -24,23 +24,15 @@ struct Backup {
   }
 };
 
-// Files whose absence before the store's new database is opened is noted, so that a refusal
-// after the open removes what the open made: the store's side files, which a URI can name
-// before they exist, and the files whose side file the store's own is.
-std::vector<std::string> absent_before_open(const ConnectionHandle& handle) {
-  std::vector<std::string> absent;
-  std::lock_guard<std::mutex> files(handle->files.mu);
-  const std::string& path = handle->files.store_path;
-  if (path.empty()) return absent;
-  for (const char* suffix : kStoreSideSuffixes) {
-    if (!file_id_of_path(path + suffix)) absent.push_back(path + suffix);
-    const std::string_view s = suffix;
-    if (path.size() > s.size() && std::string_view(path).ends_with(s)) {
-      std::string owner = path.substr(0, path.size() - s.size());
-      if (!file_id_of_path(owner)) absent.push_back(std::move(owner));
-    }
-  }
-  return absent;
+// Whether opening `target` makes its file. A URI tells which file it names only once SQLite has
+// opened it; a refusal after the open takes back a file that the open made.
+bool open_makes_file(std::string_view target) {
+  const std::string t(target);
+  if (t == kMemory || t.find('\0') != std::string::npos) return false;
+  sqlite3* probe = nullptr;
+  const int rc = sqlite3_open_v2(t.c_str(), &probe, kOpenFlags & ~SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_close_v2(probe);
+  return (rc & 0xff) == SQLITE_CANTOPEN;
 }
 
 }  // namespace
@@ -51,7 +43,7 @@ Status move_store(const ConnectionHandle& handle, LockedStore& store, std::strin
     if (auto free = check_path_free(handle, path); !free) return free;
     if (auto free = check_side_files_free(handle, path); !free) return free;
   }
-  const std::vector<std::string> absent = absent_before_open(handle);
+  const bool makes_file = open_makes_file(target);
   auto opened = open_store_database(target);
   if (!opened) return std::move(opened).take_error();
   sqlite3* dest = opened.value();
@@ -59,11 +51,9 @@ Status move_store(const ConnectionHandle& handle, LockedStore& store, std::strin
     sqlite3_close_v2(dest);
     return error(std::move(text));
   };
-  auto refuse = [&](std::string text, const std::optional<FileId>& made) -> Status {
+  auto refuse = [&](std::string text, const std::string& made, const std::optional<FileId>& id) {
     sqlite3_close_v2(dest);
-    for (const auto& file : absent) {
-      if (made && file_id_of_path(file) == made) ::unlink(file.c_str());
-    }
+    if (makes_file && id && file_id_of_path(made) == id) ::unlink(made.c_str());
     return error(std::move(text));
   };
 
@@ -79,15 +69,15 @@ Status move_store(const ConnectionHandle& handle, LockedStore& store, std::strin
     dest_id = file_id_of_path(dest_path);
     dest_place = place_of_path(dest_path);
     if (dest_id) {
-      if (auto free = check_file_free(handle, *dest_id); !free) return refuse(free.error(), dest_id);
+      if (auto free = check_file_free(handle, *dest_id); !free) return refuse(free.error(), dest_path, dest_id);
     }
     if (dest_place) {
       if (auto free = check_place_free(handle, *dest_place); !free) {
-        return refuse(free.error(), dest_id);
+        return refuse(free.error(), dest_path, dest_id);
       }
     }
     if (auto free = check_side_files_free(handle, dest_path); !free) {
-      return refuse(free.error(), dest_id);
+      return refuse(free.error(), dest_path, dest_id);
     }
   }
 

@@ -27,6 +27,7 @@ namespace {
 using testing::blank_sheet;
 using testing::console;
 using testing::Core;
+using testing::expect_store_file_holds;
 using testing::TempDir;
 using testing::update;
 
@@ -84,29 +85,6 @@ std::string big_sheet(Core& core, unsigned rows) {
       update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'row ' || id || ' ' || hex(zeroblob(20))"})
           .ok);
   return t;
-}
-
-// The store's file as another program finds it: whole, and holding `sql`'s answer.
-void expect_store_file_holds(const std::string& file, const std::string& sql,
-                             const std::string& want) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  auto one = [&](const std::string& text) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string got = "(failed: ";
-    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* p = sqlite3_column_text(stmt, 0);
-      got = p ? reinterpret_cast<const char*>(p) : "";
-    } else {
-      got += std::string(sqlite3_errmsg(db)) + ")";
-    }
-    sqlite3_finalize(stmt);
-    return got;
-  };
-  EXPECT_EQ(one("PRAGMA integrity_check"), "ok") << file;
-  EXPECT_EQ(one(sql), want) << file;
-  sqlite3_close(db);
 }
 
 TEST(ExportTarget, AFailingExportLeavesTheTargetAsItWas) {

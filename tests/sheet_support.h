@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "test_support.h"
 
 namespace orvel::testing {
@@ -39,6 +41,29 @@ inline Json console(Core& core, const std::string& sql) {
 // invoke_select's reply; `rest` holds the members after "table" of the JSON argument object.
 inline Reply select(Core& core, const std::string& table, const std::string& rest) {
   return core.call("invoke_select", "{\"table\":" + json_text(table) + "," + rest + "}");
+}
+
+// The store's file as another program finds it: whole, and holding `sql`'s answer.
+inline void expect_store_file_holds(const std::string& file, const std::string& sql,
+                                    const std::string& want) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto one = [&](const std::string& text) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string got = "(failed: ";
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* p = sqlite3_column_text(stmt, 0);
+      got = p ? reinterpret_cast<const char*>(p) : "";
+    } else {
+      got += std::string(sqlite3_errmsg(db)) + ")";
+    }
+    sqlite3_finalize(stmt);
+    return got;
+  };
+  EXPECT_EQ(one("PRAGMA integrity_check"), "ok") << file;
+  EXPECT_EQ(one(sql), want) << file;
+  sqlite3_close(db);
 }
 
 }  // namespace orvel::testing
