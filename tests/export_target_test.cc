@@ -240,12 +240,17 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   run_export(core, export_args(ref, t));
   const std::string want = read_file(ref);
 
-  auto events = run_export(core, export_args("/dev/null", t));
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].name, "emit-finish");
+  std::set<std::string> names = {"ref.csv", "pipe.csv"};
   struct stat st {};
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // A device node of the test's own: a fault that took it for a file would replace it.
+  if (const std::string null = testing::make_null_device(dir.path); !null.empty()) {
+    names.insert("null");
+    auto events = run_export(core, export_args(null, t));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "emit-finish");
+    ASSERT_EQ(::stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
 
   const std::string fifo = dir.file("pipe.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -258,7 +263,7 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
   });
-  events = run_export(core, export_args(fifo, t));
+  auto events = run_export(core, export_args(fifo, t));
   reader.join();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "emit-finish");
@@ -280,7 +285,44 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_EQ(events[0].name, "emit-error");
   EXPECT_EQ(events[0].payload.value("message", ""), "Broken pipe");
   EXPECT_EQ(console(core, "SELECT count(*) FROM " + q(t)).dump(), R"([["40000"]])");
-  EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"ref.csv", "pipe.csv"}));
+  EXPECT_EQ(names_in(dir.path), names);
+
+  // A pipe or a deleted file that the program holds is named by a link of the kernel's whose
+  // text is no path ("pipe:[…]", "… (deleted)"): written through the link itself.
+  for (const std::string folder : {"/proc/self/fd/", "/dev/fd/"}) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string through_pipe;
+    std::thread drain([&] {
+      char buf[65536];
+      ssize_t n;
+      while ((n = ::read(ends[0], buf, sizeof buf)) > 0) {
+        through_pipe.append(buf, static_cast<std::size_t>(n));
+      }
+    });
+    events = run_export(core, export_args(folder + std::to_string(ends[1]), t));
+    ::close(ends[1]);
+    drain.join();
+    ::close(ends[0]);
+    ASSERT_EQ(events.size(), 1u) << folder;
+    EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+    EXPECT_EQ(through_pipe, want) << folder;
+  }
+  const std::string gone = dir.file("gone.csv");
+  write_file(gone, std::string(want.size() + 100, 'x'));  // its tail must not stay
+  const int held = ::open(gone.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::unlink(gone.c_str()), 0);
+  events = run_export(core, export_args("/proc/self/fd/" + std::to_string(held), t));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+  ASSERT_EQ(::fstat(held, &st), 0);
+  std::string in_file(static_cast<std::size_t>(st.st_size), '\0');
+  EXPECT_EQ(::pread(held, in_file.data(), in_file.size(), 0), st.st_size);
+  ::close(held);
+  EXPECT_EQ(in_file.size(), want.size());
+  EXPECT_TRUE(in_file == want);
+  EXPECT_EQ(names_in(dir.path), names);
 }
 
 TEST(ExportTarget, ALinkedFileIsReplacedWholeAndWhatEarlierExportsLeftIsRemoved) {
@@ -303,12 +345,25 @@ TEST(ExportTarget, ALinkedFileIsReplacedWholeAndWhatEarlierExportsLeftIsRemoved)
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
+  // Root replaces another user's file as that user's and group's.
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), kNobody, kNobody), 0);
+  }
+
   auto events = run_export(core, export_args(link, t, plain));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "emit-finish");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(real), want);
   EXPECT_EQ(mode_of(real), 0604u);
+  struct stat owner {};
+  ASSERT_EQ(::stat(real.c_str(), &owner), 0);
+  if (root) {
+    EXPECT_EQ(owner.st_uid, kNobody);
+    EXPECT_EQ(owner.st_gid, kNobody);
+  }
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"real.csv", "link.csv", running, other}));
   ::close(held);
 
@@ -428,7 +483,8 @@ TEST(ExportTarget, AProcessThatEndsMidwayLeavesTheTargetAndNothingElse) {
     for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
       std::error_code link_ec;
       auto to = std::filesystem::read_symlink(e.path(), link_ec).string();
-      if (to.rfind(dir.path + "/", 0) == 0 && to.find("precious.csv") == std::string::npos) {
+      // A new file without O_TMPFILE has a hidden name that holds the target's.
+      if (to.rfind(dir.path + "/", 0) == 0 && to != target) {
         writing = true;
       }
     }
@@ -445,6 +501,16 @@ TEST(ExportTarget, AProcessThatEndsMidwayLeavesTheTargetAndNothingElse) {
   if (seen.find("emit-finish") == std::string::npos) {
     EXPECT_EQ(read_file(target), "precious\n");
   }
+  // Without O_TMPFILE the new file had a name, which outlives the process until the next
+  // export to the target removes it.
+  std::set<std::string> left = names_in(dir.path);
+  EXPECT_EQ(left.erase("precious.csv"), 1u);
+  for (const auto& name : left) EXPECT_TRUE(name.starts_with(".precious.csv.orvel-")) << name;
+  Core core;
+  const std::string t = blank_sheet(core, 1, 1);
+  auto events = run_export(core, export_args(target, t));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "emit-finish");
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"precious.csv"});
 }
 

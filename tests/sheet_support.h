@@ -2,7 +2,11 @@
 #ifndef ORVEL_TESTS_SHEET_SUPPORT_H_
 #define ORVEL_TESTS_SHEET_SUPPORT_H_
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +45,20 @@ inline Json console(Core& core, const std::string& sql) {
 // invoke_select's reply; `rest` holds the members after "table" of the JSON argument object.
 inline Reply select(Core& core, const std::string& table, const std::string& rest) {
   return core.call("invoke_select", "{\"table\":" + json_text(table) + "," + rest + "}");
+}
+
+// A character device like the machine's /dev/null, made inside the test's folder `dir` so that
+// no test writes a system file; empty where the machine lets the test make or open none.
+inline std::string make_null_device(const std::string& dir) {
+  const std::string node = dir + "/null";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return "";
+  const int fd = ::open(node.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ::unlink(node.c_str());
+    return "";
+  }
+  ::close(fd);
+  return node;
 }
 
 // The store's file as another program finds it: whole, and holding `sql`'s answer.
