@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include "sheet_support.h"
@@ -194,12 +195,16 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   const std::string link = dir.file("link.csv"), hard = dir.file("hard.csv");
   ASSERT_EQ(::symlink("store.sqlite-wal", link.c_str()), 0);
   ASSERT_EQ(::link((store + "-shm").c_str(), hard.c_str()), 0);
+  // A link elsewhere to a side file that isn't there: the place it reaches is the store's.
+  std::filesystem::create_directory(dir.file("other"));
+  const std::string far_link = dir.file("other/journal.csv");
+  ASSERT_EQ(::symlink("../store.sqlite-journal", far_link.c_str()), 0);
   const std::string wal_before = read_file(store + "-wal");
 
   auto refuse_all = [&](const std::string& when) {
     for (const std::string& name :
-         {store + "-shm", store + "-wal", store + "-journal", link, hard,
-          dir.path + "/./store.sqlite-journal"}) {
+         {store + "-shm", store + "-wal", store + "-journal", link, hard, far_link,
+          dir.path + "/./store.sqlite-journal", dir.path + "/other/../store.sqlite-journal"}) {
       EXPECT_EQ(core.err("invoke_export", export_args(name, t).dump()), kStoreText)
           << when << name;
       EXPECT_EQ(core.err("invoke_to_file_base", Json{{"file", name}}.dump()), kStoreText)
@@ -221,6 +226,14 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   ASSERT_EQ(std::filesystem::file_size(store + "-wal"), 0u);
   refuse_all("with an empty -wal: ");
 
+  // The same names in another folder are other files.
+  for (const std::string name : {"store.sqlite", "store.sqlite-journal", "store.sqlite-wal"}) {
+    auto events = run_export(core, export_args(dir.file("other/" + name), t, {{"bom", false}}));
+    ASSERT_EQ(events.size(), 1u) << name;
+    EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+    EXPECT_EQ(read_file(dir.file("other/" + name)), "kept\r\n\r\n") << name;
+  }
+
   // Every later command works on the store, and another program reads it whole.
   ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'later' WHERE id = 2"}).ok);
   EXPECT_EQ(console(core, "SELECT group_concat(col_1) FROM " + q(t)).dump(), R"([["kept,later"]])");
@@ -230,6 +243,124 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   auto events = run_export(core, export_args(dir.file("after.csv"), t, {{"bom", false}}));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(read_file(dir.file("after.csv")), "kept\r\nlater\r\n");
+}
+
+// Waits until this process holds a file in `folder` other than `target` open: the export's new
+// file, made before the export waits for the store's lock.
+bool wait_for_new_file(const std::string& folder, const std::string& target) {
+  for (int i = 0; i < 10000; ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      std::error_code link_ec;
+      const std::string to = std::filesystem::read_symlink(e.path(), link_ec).string();
+      if (to.rfind(folder + "/", 0) == 0 && to != target) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A folder, or a path that ends in "/", can never take the file: refused before any row is
+// read, so while the store's lock is held the refusal comes all the same.
+TEST(ExportTarget, AFolderIsRefusedBeforeAnyRowIsWritten) {
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const std::string& target :
+       {dir.file("folder"), dir.file("folder/"), dir.file("missing/"), dir.file("file.csv/")}) {
+    {
+      std::lock_guard<std::mutex> guard(core.log.mu);
+      core.log.events.clear();
+    }
+    auto held = with_store(core.state.db.connection, [&](LockedStore&) -> Status {
+      EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+      EXPECT_TRUE(core.log.wait_for("emit-error", nullptr, std::chrono::seconds(10))) << target;
+      return ok_status();
+    });
+    ASSERT_TRUE(held.ok());
+    testing::wait_for_workers();
+    auto events = core.log.snapshot();
+    ASSERT_EQ(events.size(), 1u) << target;
+    EXPECT_EQ(events[0].payload.value("message", ""), "Is a directory") << target;
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"folder"}) << target;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder"))) << target;
+  }
+}
+
+// The last steps can fail too: the rename, when the target has become a folder meanwhile, or
+// the sync. The failure is reported, no emit-finish goes out and the new file is gone.
+TEST(ExportTarget, AFailureToPutTheFileInPlaceIsReported) {
+  using FailFsync = void (*)(int);
+  // The shim of the run without O_TMPFILE makes fsync fail on demand; other runs can't.
+  const auto fail_fsync = reinterpret_cast<FailFsync>(::dlsym(RTLD_DEFAULT, "orvel_test_fail_fsync"));
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  const std::string target = dir.file("out.csv");
+  for (const std::string what : {"rename", "sync"}) {
+    if (what == "sync" && fail_fsync == nullptr) continue;
+    std::filesystem::remove_all(target);
+    write_file(target, "old");
+    {
+      std::lock_guard<std::mutex> guard(core.log.mu);
+      core.log.events.clear();
+    }
+    auto held = with_store(core.state.db.connection, [&](LockedStore&) -> Status {
+      EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+      EXPECT_TRUE(wait_for_new_file(dir.path, target)) << what;
+      if (what == "rename") {
+        std::filesystem::remove(target);
+        std::filesystem::create_directory(target);
+        write_file(target + "/inside", "kept");
+      } else {
+        fail_fsync(EIO);
+      }
+      return ok_status();
+    });
+    ASSERT_TRUE(held.ok());
+    testing::wait_for_workers();
+    if (fail_fsync != nullptr) fail_fsync(0);
+    auto events = core.log.snapshot();
+    ASSERT_EQ(events.size(), 1u) << what;
+    EXPECT_EQ(events[0].name, "emit-error") << what;
+    EXPECT_EQ(events[0].payload.value("message", ""),
+              what == "rename" ? "Is a directory" : "Input/output error");
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"out.csv"}) << what;
+    if (what == "rename") {
+      EXPECT_EQ(read_file(target + "/inside"), "kept");
+    } else {
+      EXPECT_EQ(read_file(target), "old");
+    }
+  }
+}
+
+// The store may move onto the target while the export waits for the lock: the export then
+// refuses it at the rename, and the store's file stays whole.
+TEST(ExportTarget, AStoreMovedOntoTheTargetMeanwhileIsNotReplaced) {
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'kept' WHERE id = 1"}).ok);
+  const std::string target = dir.file("target.db");
+  {
+    std::lock_guard<std::mutex> guard(core.log.mu);
+    core.log.events.clear();
+  }
+  const ConnectionHandle& connection = core.state.db.connection;
+  auto moved = with_store(connection, [&](LockedStore& store) -> Status {
+    EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+    EXPECT_TRUE(wait_for_new_file(dir.path, target));
+    return move_store(connection, store, target);
+  });
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  testing::wait_for_workers();
+  auto events = core.log.snapshot();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload.value("message", ""), kStoreText);
+  EXPECT_EQ(console(core, "SELECT group_concat(col_1, '|') FROM " + q(t)).dump(), R"([["kept|"]])");
+  expect_store_file_holds(target, "SELECT group_concat(col_1, '|') FROM " + q(t), "kept|");
+  for (const auto& name : names_in(dir.path)) EXPECT_TRUE(name.starts_with("target.db")) << name;
 }
 
 TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
