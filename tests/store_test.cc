@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "db_manager.h"
 #include "base/sql_text.h"
@@ -217,6 +218,31 @@ TEST(Store, AMoveNeverTakesTheStoresFileForAnothersSideFile) {
     }
   }
   if (!full_folder_tried) GTEST_SKIP() << "no small file system could be mounted for a full folder";
+}
+
+// A file that an import reads is no more a side file for the store than the store's own: the
+// store's copy would be read back into it, and the file lost. Once the import has ended, the
+// move goes ahead.
+TEST(Store, AMoveRefusesAFileWhoseSideFileIsBeingImported) {
+  TempDir dir;
+  Core core;
+  const std::string fifo = dir.file("y-wal");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Json table = core.ok("invoke_open", Json{{"file", fifo}}.dump());
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "v\n";
+  ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(core.log.wait_for("emit-first"));  // the import is reading
+  EXPECT_EQ(core.err("invoke_to_file_base", Json{{"file", dir.file("y")}}.dump()),
+            "the file is being imported; choose another file");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("y")));
+  ::close(writer);
+  ASSERT_TRUE(core.log.wait_for("emit-open", &table));
+  EXPECT_TRUE(core.ok("invoke_to_file_base", Json{{"file", dir.file("y")}}.dump()).is_null());
+  EXPECT_EQ(console(core, "SELECT count(*) FROM \"" + table.get<std::string>() + "\"").dump(),
+            R"([["1000"]])");
 }
 
 // A URI can name a place that takes the copy and can't read it back: an in-memory VFS given a
