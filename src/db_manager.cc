@@ -35,6 +35,15 @@ bool open_makes_file(std::string_view target) {
   return (rc & 0xff) == SQLITE_CANTOPEN;
 }
 
+// One read from a connection: its schema.
+Status read_schema(sqlite3* db) {
+  auto stmt = prepare_single(db, "SELECT count(*) FROM sqlite_schema");
+  if (!stmt) return std::move(stmt).take_error();
+  auto row = step(db, stmt->get());
+  if (!row) return std::move(row).take_error();
+  return ok_status();
+}
+
 }  // namespace
 
 Status move_store(const ConnectionHandle& handle, LockedStore& store, std::string_view target) {
@@ -69,7 +78,9 @@ Status move_store(const ConnectionHandle& handle, LockedStore& store, std::strin
     dest_id = file_id_of_path(dest_path);
     dest_place = place_of_path(dest_path);
     if (dest_id) {
-      if (auto free = check_file_free(handle, *dest_id); !free) return refuse(free.error(), dest_path, dest_id);
+      if (auto free = check_file_free(handle, *dest_id); !free) {
+        return refuse(free.error(), dest_path, dest_id);
+      }
     }
     if (dest_place) {
       if (auto free = check_place_free(handle, *dest_place); !free) {
@@ -99,14 +110,7 @@ Status move_store(const ConnectionHandle& handle, LockedStore& store, std::strin
   if (rc != SQLITE_OK) return fail(error_text(dest, rc));
   // A place can take the copy and still not read it back (an in-memory VFS given a store in
   // WAL mode): switching to it would leave every later command, and every move, failing.
-  {
-    auto read = prepare_single(dest, "SELECT count(*) FROM sqlite_schema");
-    if (!read) return fail(read.error());
-    if (auto row = step(dest, read->get()); !row) {
-      read = Stmt();
-      return fail(row.error());
-    }
-  }
+  if (auto read = read_schema(dest); !read) return fail(read.error());
 
   sqlite3_close_v2(store.db);
   store.db = dest;

@@ -293,7 +293,8 @@ TEST(ExportTarget, AFolderIsRefusedBeforeAnyRowIsWritten) {
 TEST(ExportTarget, AFailureToPutTheFileInPlaceIsReported) {
   using FailFsync = void (*)(int);
   // The shim of the run without O_TMPFILE makes fsync fail on demand; other runs can't.
-  const auto fail_fsync = reinterpret_cast<FailFsync>(::dlsym(RTLD_DEFAULT, "orvel_test_fail_fsync"));
+  const auto fail_fsync =
+      reinterpret_cast<FailFsync>(::dlsym(RTLD_DEFAULT, "orvel_test_fail_fsync"));
   Core core;
   TempDir dir;
   const std::string t = blank_sheet(core, 1, 2);

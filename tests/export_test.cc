@@ -6,9 +6,9 @@
 #include <sstream>
 #include <thread>
 
+#include "base/sql_text.h"
 #include "invoke/encoding.h"
 #include "invoke/sheet_table.h"
-#include "base/sql_text.h"
 #include "sheet_support.h"
 
 namespace orvel {
@@ -243,7 +243,8 @@ TEST(Export, TruncatesAnExistingFile) {
   // A device can't be emptied: it is written as it is.
   const std::string null = testing::make_null_device(dir.path);
   if (null.empty()) GTEST_SKIP() << "no device node can be made here";
-  auto device = run_export(core, dir, {{"filename", null}, {"table", "Ttr"}, {"columns", {"col_1"}}});
+  auto device =
+      run_export(core, dir, {{"filename", null}, {"table", "Ttr"}, {"columns", {"col_1"}}});
   EXPECT_TRUE(finished(device)) << (device.events.empty() ? "" : device.events[0].payload.dump());
   struct stat st {};
   ASSERT_EQ(::stat(null.c_str(), &st), 0);

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "db_manager.h"
 #include "base/sql_text.h"
+#include "db_manager.h"
 #include "sheet_support.h"
 
 namespace orvel {
@@ -193,9 +193,10 @@ TEST(Store, AMoveNeverTakesTheStoresFileForAnothersSideFile) {
             Core core;
             ASSERT_TRUE(core.call("invoke_to_file_base", Json{{"file", store}}.dump()).ok) << what;
             table = testing::blank_sheet(core, 1, 2);
-            ASSERT_TRUE(testing::update(core, table,
-                                        {"UPDATE \"" + table + "\" SET col_1 = 'kept' WHERE id = 1"})
-                            .ok);
+            ASSERT_TRUE(
+                testing::update(core, table,
+                                {"UPDATE \"" + table + "\" SET col_1 = 'kept' WHERE id = 1"})
+                    .ok);
             if (hard_link) {
               ASSERT_EQ(::link(store.c_str(), (x + suffix).c_str()), 0) << what;
             }
@@ -203,8 +204,9 @@ TEST(Store, AMoveNeverTakesTheStoresFileForAnothersSideFile) {
 
             EXPECT_EQ(core.err("invoke_to_file_base", Json{{"file", target}}.dump()), kStoreText)
                 << what;
-            EXPECT_EQ(console(core, "SELECT group_concat(col_1, '|') FROM \"" + table + "\"").dump(),
-                      R"([["kept|"]])")
+            EXPECT_EQ(
+                console(core, "SELECT group_concat(col_1, '|') FROM \"" + table + "\"").dump(),
+                R"([["kept|"]])")
                 << what;
           }
           // The program has ended; the store's file holds it whole, and x is as it was.
@@ -253,12 +255,14 @@ TEST(Store, AMoveToAPlaceThatCannotReadItFailsAndTheOldStoreGoesOn) {
   const std::string store = dir.file("store.db");
   ASSERT_TRUE(core.call("invoke_to_file_base", Json{{"file", store}}.dump()).ok);
   const std::string t = testing::blank_sheet(core, 1, 2);  // a sheet puts the store in WAL mode
-  ASSERT_TRUE(testing::update(core, t, {"UPDATE \"" + t + "\" SET col_1 = 'kept' WHERE id = 1"}).ok);
+  ASSERT_TRUE(
+      testing::update(core, t, {"UPDATE \"" + t + "\" SET col_1 = 'kept' WHERE id = 1"}).ok);
   EXPECT_EQ(core.err("invoke_to_file_base", R"({"file":"file:/m1?vfs=memdb"})"),
             "unable to open database file");
   const std::string all = "SELECT group_concat(col_1, '|') FROM \"" + t + "\"";
   EXPECT_EQ(console(core, all).dump(), R"([["kept|"]])");
-  ASSERT_TRUE(testing::update(core, t, {"UPDATE \"" + t + "\" SET col_1 = 'later' WHERE id = 2"}).ok);
+  ASSERT_TRUE(
+      testing::update(core, t, {"UPDATE \"" + t + "\" SET col_1 = 'later' WHERE id = 2"}).ok);
   EXPECT_EQ(console(core, "SELECT file FROM pragma_database_list").dump(),
             Json::array({Json::array({store})}).dump());
   EXPECT_TRUE(core.ok("invoke_to_memory_base").is_null());
