@@ -420,10 +420,20 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_EQ(names_in(dir.path), names);
 
   // A pipe or a deleted file that the program holds is named by a link of the kernel's whose
-  // text is no path ("pipe:[…]", "… (deleted)"): written through the link itself.
-  for (const std::string folder : {"/proc/self/fd/", "/dev/fd/"}) {
+  // text is no path ("pipe:[…]", "… (deleted)"): written through the link itself. A link of
+  // the user's may lead to one, as /dev/stdout does.
+  const std::string stdout_like = dir.file("stdout");
+  names.insert("stdout");
+  for (const std::string via : {"/proc/self/fd/", "/dev/fd/", "a link to /proc/self/fd/"}) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string target = via + std::to_string(ends[1]);
+    if (via.starts_with("a link")) {
+      std::filesystem::remove(stdout_like);
+      ASSERT_EQ(
+          ::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), stdout_like.c_str()), 0);
+      target = stdout_like;
+    }
     std::string through_pipe;
     std::thread drain([&] {
       char buf[65536];
@@ -432,13 +442,13 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
         through_pipe.append(buf, static_cast<std::size_t>(n));
       }
     });
-    events = run_export(core, export_args(folder + std::to_string(ends[1]), t));
+    events = run_export(core, export_args(target, t));
     ::close(ends[1]);
     drain.join();
     ::close(ends[0]);
-    ASSERT_EQ(events.size(), 1u) << folder;
+    ASSERT_EQ(events.size(), 1u) << via;
     EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
-    EXPECT_EQ(through_pipe, want) << folder;
+    EXPECT_EQ(through_pipe, want) << via;
   }
   const std::string gone = dir.file("gone.csv");
   write_file(gone, std::string(want.size() + 100, 'x'));  // its tail must not stay
