@@ -208,6 +208,8 @@ TEST(Store, AMoveNeverTakesTheStoresFileForAnothersSideFile) {
                 console(core, "SELECT group_concat(col_1, '|') FROM \"" + table + "\"").dump(),
                 R"([["kept|"]])")
                 << what;
+            // The sheet's worker lets go of the store after its last event.
+            testing::wait_for_workers();
           }
           // The program has ended; the store's file holds it whole, and x is as it was.
           testing::expect_store_file_holds(
