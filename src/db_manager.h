@@ -67,7 +67,14 @@ std::optional<FilePlace> place_of_path(const std::string& path);
 
 // `path` with every symbolic link at its end followed, to the file a write would reach (which
 // may not exist yet). Fails with the system's text for ELOOP or for a link that can't be read.
+// A link of the kernel's own whose text names no path ("pipe:[…]", "socket:[…]",
+// "anon_inode:…", or a deleted file's path followed by " (deleted)", as in /proc/self/fd) is
+// not followed: the answer is that link, through which alone the file is reached. A link of the
+// user's whose text merely looks so is followed.
 Result<std::string> follow_final_links(const std::string& path);
+
+// Whether `path` is a link that follow_final_links stops at: the file is reached only through it.
+bool is_link_to_no_path(const std::string& path);
 
 // The files beside a SQLite database file that hold part of its state while it is in use.
 inline constexpr const char* kStoreSideSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -169,6 +176,14 @@ Status check_place_free(const ConnectionHandle& handle, const FilePlace& place);
 // Both checks for the file that a write to `path` reaches, links at its end followed: by
 // identity when it exists, by place in every case.
 Status check_path_free(const ConnectionHandle& handle, const std::string& path);
+// The same checks for the store's files alone, for a file that is to be read: reading the
+// store's own files into it would read its own writes. Files being imported may be read again.
+Status check_not_store_file(const ConnectionHandle& handle, const std::string& path);
+// Refuses `path` as the store's next database file when a side file SQLite would keep beside
+// it (the path and "-wal", "-shm" or "-journal") is the store's database file, or a file that a
+// running import reads: SQLite would take that file for its own journal and delete it. By
+// identity, and for the store's file also by name in the folder of the file the path reaches.
+Status check_side_files_free(const ConnectionHandle& handle, const std::string& path);
 
 // Marks a file as read by a running import for as long as the mark lives.
 class ImportingFile {
@@ -182,6 +197,11 @@ class ImportingFile {
   ConnectionHandle handle_;
   FileId id_;
 };
+
+// Moves the store, whose lock the caller holds, to `target` (":memory:" or a path or URI):
+// copies it whole, reads the copy back, and only then closes the old connection and puts the
+// new one in `store`. After any failure `store` is as it was.
+Status move_store(const ConnectionHandle& handle, LockedStore& store, std::string_view target);
 
 // Copies the whole store into the database at `file` and continues on it.
 Status invoke_to_file_base(const DbManager& manager, const std::string& file);

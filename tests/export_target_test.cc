@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include "sheet_support.h"
@@ -27,6 +28,7 @@ namespace {
 using testing::blank_sheet;
 using testing::console;
 using testing::Core;
+using testing::expect_store_file_holds;
 using testing::TempDir;
 using testing::update;
 
@@ -84,29 +86,6 @@ std::string big_sheet(Core& core, unsigned rows) {
       update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'row ' || id || ' ' || hex(zeroblob(20))"})
           .ok);
   return t;
-}
-
-// The store's file as another program finds it: whole, and holding `sql`'s answer.
-void expect_store_file_holds(const std::string& file, const std::string& sql,
-                             const std::string& want) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  auto one = [&](const std::string& text) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string got = "(failed: ";
-    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* p = sqlite3_column_text(stmt, 0);
-      got = p ? reinterpret_cast<const char*>(p) : "";
-    } else {
-      got += std::string(sqlite3_errmsg(db)) + ")";
-    }
-    sqlite3_finalize(stmt);
-    return got;
-  };
-  EXPECT_EQ(one("PRAGMA integrity_check"), "ok") << file;
-  EXPECT_EQ(one(sql), want) << file;
-  sqlite3_close(db);
 }
 
 TEST(ExportTarget, AFailingExportLeavesTheTargetAsItWas) {
@@ -216,12 +195,16 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   const std::string link = dir.file("link.csv"), hard = dir.file("hard.csv");
   ASSERT_EQ(::symlink("store.sqlite-wal", link.c_str()), 0);
   ASSERT_EQ(::link((store + "-shm").c_str(), hard.c_str()), 0);
+  // A link elsewhere to a side file that isn't there: the place it reaches is the store's.
+  std::filesystem::create_directory(dir.file("other"));
+  const std::string far_link = dir.file("other/journal.csv");
+  ASSERT_EQ(::symlink("../store.sqlite-journal", far_link.c_str()), 0);
   const std::string wal_before = read_file(store + "-wal");
 
   auto refuse_all = [&](const std::string& when) {
     for (const std::string& name :
-         {store + "-shm", store + "-wal", store + "-journal", link, hard,
-          dir.path + "/./store.sqlite-journal"}) {
+         {store + "-shm", store + "-wal", store + "-journal", link, hard, far_link,
+          dir.path + "/./store.sqlite-journal", dir.path + "/other/../store.sqlite-journal"}) {
       EXPECT_EQ(core.err("invoke_export", export_args(name, t).dump()), kStoreText)
           << when << name;
       EXPECT_EQ(core.err("invoke_to_file_base", Json{{"file", name}}.dump()), kStoreText)
@@ -243,6 +226,14 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   ASSERT_EQ(std::filesystem::file_size(store + "-wal"), 0u);
   refuse_all("with an empty -wal: ");
 
+  // The same names in another folder are other files.
+  for (const std::string name : {"store.sqlite", "store.sqlite-journal", "store.sqlite-wal"}) {
+    auto events = run_export(core, export_args(dir.file("other/" + name), t, {{"bom", false}}));
+    ASSERT_EQ(events.size(), 1u) << name;
+    EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+    EXPECT_EQ(read_file(dir.file("other/" + name)), "kept\r\n\r\n") << name;
+  }
+
   // Every later command works on the store, and another program reads it whole.
   ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'later' WHERE id = 2"}).ok);
   EXPECT_EQ(console(core, "SELECT group_concat(col_1) FROM " + q(t)).dump(), R"([["kept,later"]])");
@@ -254,6 +245,125 @@ TEST(ExportTarget, TheStoresSideFilesAreRefusedLikeItsOwnFile) {
   EXPECT_EQ(read_file(dir.file("after.csv")), "kept\r\nlater\r\n");
 }
 
+// Waits until this process holds a file in `folder` other than `target` open: the export's new
+// file, made before the export waits for the store's lock.
+bool wait_for_new_file(const std::string& folder, const std::string& target) {
+  for (int i = 0; i < 10000; ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      std::error_code link_ec;
+      const std::string to = std::filesystem::read_symlink(e.path(), link_ec).string();
+      if (to.rfind(folder + "/", 0) == 0 && to != target) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A folder, or a path that ends in "/", can never take the file: refused before any row is
+// read, so while the store's lock is held the refusal comes all the same.
+TEST(ExportTarget, AFolderIsRefusedBeforeAnyRowIsWritten) {
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const std::string& target :
+       {dir.file("folder"), dir.file("folder/"), dir.file("missing/"), dir.file("file.csv/")}) {
+    {
+      std::lock_guard<std::mutex> guard(core.log.mu);
+      core.log.events.clear();
+    }
+    auto held = with_store(core.state.db.connection, [&](LockedStore&) -> Status {
+      EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+      EXPECT_TRUE(core.log.wait_for("emit-error", nullptr, std::chrono::seconds(10))) << target;
+      return ok_status();
+    });
+    ASSERT_TRUE(held.ok());
+    testing::wait_for_workers();
+    auto events = core.log.snapshot();
+    ASSERT_EQ(events.size(), 1u) << target;
+    EXPECT_EQ(events[0].payload.value("message", ""), "Is a directory") << target;
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"folder"}) << target;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder"))) << target;
+  }
+}
+
+// The last steps can fail too: the rename, when the target has become a folder meanwhile, or
+// the sync. The failure is reported, no emit-finish goes out and the new file is gone.
+TEST(ExportTarget, AFailureToPutTheFileInPlaceIsReported) {
+  using FailFsync = void (*)(int);
+  // The shim of the run without O_TMPFILE makes fsync fail on demand; other runs can't.
+  const auto fail_fsync =
+      reinterpret_cast<FailFsync>(::dlsym(RTLD_DEFAULT, "orvel_test_fail_fsync"));
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  const std::string target = dir.file("out.csv");
+  for (const std::string what : {"rename", "sync"}) {
+    if (what == "sync" && fail_fsync == nullptr) continue;
+    std::filesystem::remove_all(target);
+    write_file(target, "old");
+    {
+      std::lock_guard<std::mutex> guard(core.log.mu);
+      core.log.events.clear();
+    }
+    auto held = with_store(core.state.db.connection, [&](LockedStore&) -> Status {
+      EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+      EXPECT_TRUE(wait_for_new_file(dir.path, target)) << what;
+      if (what == "rename") {
+        std::filesystem::remove(target);
+        std::filesystem::create_directory(target);
+        write_file(target + "/inside", "kept");
+      } else {
+        fail_fsync(EIO);
+      }
+      return ok_status();
+    });
+    ASSERT_TRUE(held.ok());
+    testing::wait_for_workers();
+    if (fail_fsync != nullptr) fail_fsync(0);
+    auto events = core.log.snapshot();
+    ASSERT_EQ(events.size(), 1u) << what;
+    EXPECT_EQ(events[0].name, "emit-error") << what;
+    EXPECT_EQ(events[0].payload.value("message", ""),
+              what == "rename" ? "Is a directory" : "Input/output error");
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"out.csv"}) << what;
+    if (what == "rename") {
+      EXPECT_EQ(read_file(target + "/inside"), "kept");
+    } else {
+      EXPECT_EQ(read_file(target), "old");
+    }
+  }
+}
+
+// The store may move onto the target while the export waits for the lock: the export then
+// refuses it at the rename, and the store's file stays whole.
+TEST(ExportTarget, AStoreMovedOntoTheTargetMeanwhileIsNotReplaced) {
+  Core core;
+  TempDir dir;
+  const std::string t = blank_sheet(core, 1, 2);
+  ASSERT_TRUE(update(core, t, {"UPDATE " + q(t) + " SET col_1 = 'kept' WHERE id = 1"}).ok);
+  const std::string target = dir.file("target.db");
+  {
+    std::lock_guard<std::mutex> guard(core.log.mu);
+    core.log.events.clear();
+  }
+  const ConnectionHandle& connection = core.state.db.connection;
+  auto moved = with_store(connection, [&](LockedStore& store) -> Status {
+    EXPECT_TRUE(core.ok("invoke_export", export_args(target, t).dump()).is_null());
+    EXPECT_TRUE(wait_for_new_file(dir.path, target));
+    return move_store(connection, store, target);
+  });
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  testing::wait_for_workers();
+  auto events = core.log.snapshot();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload.value("message", ""), kStoreText);
+  EXPECT_EQ(console(core, "SELECT group_concat(col_1, '|') FROM " + q(t)).dump(), R"([["kept|"]])");
+  expect_store_file_holds(target, "SELECT group_concat(col_1, '|') FROM " + q(t), "kept|");
+  for (const auto& name : names_in(dir.path)) EXPECT_TRUE(name.starts_with("target.db")) << name;
+}
+
 TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   Core core;
   TempDir dir;
@@ -262,12 +372,17 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   run_export(core, export_args(ref, t));
   const std::string want = read_file(ref);
 
-  auto events = run_export(core, export_args("/dev/null", t));
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].name, "emit-finish");
+  std::set<std::string> names = {"ref.csv", "pipe.csv"};
   struct stat st {};
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // A device node of the test's own: a fault that took it for a file would replace it.
+  if (const std::string null = testing::make_null_device(dir.path); !null.empty()) {
+    names.insert("null");
+    auto events = run_export(core, export_args(null, t));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "emit-finish");
+    ASSERT_EQ(::stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
 
   const std::string fifo = dir.file("pipe.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -280,7 +395,7 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
   });
-  events = run_export(core, export_args(fifo, t));
+  auto events = run_export(core, export_args(fifo, t));
   reader.join();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "emit-finish");
@@ -302,7 +417,54 @@ TEST(ExportTarget, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_EQ(events[0].name, "emit-error");
   EXPECT_EQ(events[0].payload.value("message", ""), "Broken pipe");
   EXPECT_EQ(console(core, "SELECT count(*) FROM " + q(t)).dump(), R"([["40000"]])");
-  EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"ref.csv", "pipe.csv"}));
+  EXPECT_EQ(names_in(dir.path), names);
+
+  // A pipe or a deleted file that the program holds is named by a link of the kernel's whose
+  // text is no path ("pipe:[…]", "… (deleted)"): written through the link itself. A link of
+  // the user's may lead to one, as /dev/stdout does.
+  const std::string stdout_like = dir.file("stdout");
+  names.insert("stdout");
+  for (const std::string via : {"/proc/self/fd/", "/dev/fd/", "a link to /proc/self/fd/"}) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string target = via + std::to_string(ends[1]);
+    if (via.starts_with("a link")) {
+      std::filesystem::remove(stdout_like);
+      ASSERT_EQ(
+          ::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), stdout_like.c_str()), 0);
+      target = stdout_like;
+    }
+    std::string through_pipe;
+    std::thread drain([&] {
+      char buf[65536];
+      ssize_t n;
+      while ((n = ::read(ends[0], buf, sizeof buf)) > 0) {
+        through_pipe.append(buf, static_cast<std::size_t>(n));
+      }
+    });
+    events = run_export(core, export_args(target, t));
+    ::close(ends[1]);
+    drain.join();
+    ::close(ends[0]);
+    ASSERT_EQ(events.size(), 1u) << via;
+    EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+    EXPECT_EQ(through_pipe, want) << via;
+  }
+  const std::string gone = dir.file("gone.csv");
+  write_file(gone, std::string(want.size() + 100, 'x'));  // its tail must not stay
+  const int held = ::open(gone.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::unlink(gone.c_str()), 0);
+  events = run_export(core, export_args("/proc/self/fd/" + std::to_string(held), t));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "emit-finish") << events[0].payload.dump();
+  ASSERT_EQ(::fstat(held, &st), 0);
+  std::string in_file(static_cast<std::size_t>(st.st_size), '\0');
+  EXPECT_EQ(::pread(held, in_file.data(), in_file.size(), 0), st.st_size);
+  ::close(held);
+  EXPECT_EQ(in_file.size(), want.size());
+  EXPECT_TRUE(in_file == want);
+  EXPECT_EQ(names_in(dir.path), names);
 }
 
 TEST(ExportTarget, ALinkedFileIsReplacedWholeAndWhatEarlierExportsLeftIsRemoved) {
@@ -325,12 +487,25 @@ TEST(ExportTarget, ALinkedFileIsReplacedWholeAndWhatEarlierExportsLeftIsRemoved)
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
+  // Root replaces another user's file as that user's and group's.
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), kNobody, kNobody), 0);
+  }
+
   auto events = run_export(core, export_args(link, t, plain));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "emit-finish");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(real), want);
   EXPECT_EQ(mode_of(real), 0604u);
+  struct stat owner {};
+  ASSERT_EQ(::stat(real.c_str(), &owner), 0);
+  if (root) {
+    EXPECT_EQ(owner.st_uid, kNobody);
+    EXPECT_EQ(owner.st_gid, kNobody);
+  }
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"real.csv", "link.csv", running, other}));
   ::close(held);
 
@@ -450,7 +625,8 @@ TEST(ExportTarget, AProcessThatEndsMidwayLeavesTheTargetAndNothingElse) {
     for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
       std::error_code link_ec;
       auto to = std::filesystem::read_symlink(e.path(), link_ec).string();
-      if (to.rfind(dir.path + "/", 0) == 0 && to.find("precious.csv") == std::string::npos) {
+      // A new file without O_TMPFILE has a hidden name that holds the target's.
+      if (to.rfind(dir.path + "/", 0) == 0 && to != target) {
         writing = true;
       }
     }
@@ -467,6 +643,16 @@ TEST(ExportTarget, AProcessThatEndsMidwayLeavesTheTargetAndNothingElse) {
   if (seen.find("emit-finish") == std::string::npos) {
     EXPECT_EQ(read_file(target), "precious\n");
   }
+  // Without O_TMPFILE the new file had a name, which outlives the process until the next
+  // export to the target removes it.
+  std::set<std::string> left = names_in(dir.path);
+  EXPECT_EQ(left.erase("precious.csv"), 1u);
+  for (const auto& name : left) EXPECT_TRUE(name.starts_with(".precious.csv.orvel-")) << name;
+  Core core;
+  const std::string t = blank_sheet(core, 1, 1);
+  auto events = run_export(core, export_args(target, t));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "emit-finish");
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"precious.csv"});
 }
 

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <thread>
 
+#include "base/sql_text.h"
 #include "invoke/encoding.h"
 #include "invoke/sheet_table.h"
-#include "base/sql_text.h"
-#include "test_support.h"
+#include "sheet_support.h"
 
 namespace orvel {
 namespace {
@@ -241,8 +241,14 @@ TEST(Export, TruncatesAnExistingFile) {
   auto o = run_export(core, dir, {{"table", "Ttr"}, {"columns", {"col_1"}}, {"bom", false}});
   EXPECT_EQ(o.bytes, "\"a\"\r\n");
   // A device can't be emptied: it is written as it is.
-  auto device = run_export(core, dir, {{"filename", "/dev/null"}, {"table", "Ttr"}, {"columns", {"col_1"}}});
+  const std::string null = testing::make_null_device(dir.path);
+  if (null.empty()) GTEST_SKIP() << "no device node can be made here";
+  auto device =
+      run_export(core, dir, {{"filename", null}, {"table", "Ttr"}, {"columns", {"col_1"}}});
   EXPECT_TRUE(finished(device)) << (device.events.empty() ? "" : device.events[0].payload.dump());
+  struct stat st {};
+  ASSERT_EQ(::stat(null.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 Json export_error(const std::string& table, const std::string& file, const std::string& msg) {

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "invoke/import_line.h"
@@ -125,6 +126,47 @@ TEST(ImportFile, FailuresAreReportedAndKeepTheTable) {
     EXPECT_EQ(column_names(core, im.table),
               (std::vector<std::string>{"id", "ordinal", "deleted_at"}));
   }
+}
+
+// Read into the store, its own files would grow it with its own writes until the disk is full;
+// a side file that isn't there would be made from the template. Each is refused before a byte
+// is read, by name or by identity, as an unreadable file fails: its table stays, empty.
+TEST(ImportFile, TheStoresOwnFilesAreRefused) {
+  Core core;
+  TempDir dir;
+  const std::string store = dir.file("store.db");
+  ASSERT_TRUE(core.call("invoke_to_file_base", Json{{"file", store}}.dump()).ok);
+  Import sheet = import_bytes(core, dir, "a\nb\n");  // a sheet puts the store in WAL mode
+  ASSERT_EQ(sheet.event_names(), std::vector<std::string>{"emit-open"});
+  ASSERT_TRUE(std::filesystem::exists(store + "-wal"));
+  ASSERT_FALSE(std::filesystem::exists(store + "-journal"));
+  std::filesystem::create_directory(dir.file("other"));
+  ASSERT_EQ(::symlink((store + "-wal").c_str(), dir.file("other/link.csv").c_str()), 0);
+  ASSERT_EQ(::symlink((store + "-journal").c_str(), dir.file("other/journal.csv").c_str()), 0);
+  ASSERT_EQ(::link(store.c_str(), dir.file("other/hard.csv").c_str()), 0);
+  const auto size_before = std::filesystem::file_size(store);
+  for (const std::string& path :
+       {store, store + "-wal", store + "-shm", store + "-journal", dir.file("other/link.csv"),
+        dir.file("other/journal.csv"), dir.file("other/hard.csv"),
+        dir.path + "/other/../store.db-wal"}) {
+    core.log.events.clear();
+    Import im = import_path(core, path);
+    ASSERT_EQ(im.event_names(), std::vector<std::string>{"emit-error"}) << path;
+    EXPECT_EQ(im.events[0].payload["message"],
+              "the file is the store's own database file; choose another file")
+        << path;
+    EXPECT_EQ(query(core.state.db.connection, "SELECT count(*) FROM \"" + im.table + "\""),
+              Rows{{"0"}})
+        << path;
+    EXPECT_EQ(sheet.rows(core), (Rows{{"1.0", "a"}, {"2.0", "b"}})) << path;
+    EXPECT_FALSE(std::filesystem::exists(store + "-journal")) << path;
+  }
+  EXPECT_EQ(std::filesystem::file_size(store), size_before);
+  // Another file of the folder is read as ever.
+  core.log.events.clear();
+  Import next = import_bytes(core, dir, "c\n");
+  EXPECT_EQ(next.event_names(), std::vector<std::string>{"emit-open"});
+  EXPECT_EQ(next.rows(core), (Rows{{"1.0", "c"}}));
 }
 
 TEST(ImportFile, LineEnds) {

@@ -161,6 +161,9 @@ Status run_import(ImportContext& ctx, const std::string& path) {
     return error("nul byte found in provided data at position: " + std::to_string(nul));
   }
   if (auto s = create_sheet_table(ctx.connection, ctx.table); !s) return s;
+  // The store's own files would be read while the import writes them, and a side file that
+  // isn't there would be made from the template.
+  if (auto s = check_not_store_file(ctx.connection, path); !s) return s;
   // Only a path with no entry at all gets the template; anything else there is read as it is.
   if (!path_has_entry(path)) {
     if (auto s = write_blank_template(path); !s) return s;

@@ -166,12 +166,21 @@ Status open_output_file(const ConnectionHandle& connection, const std::string& f
   if (exists && S_ISDIR(old.st_mode)) return error(os_error_text(EISDIR));
   if (!exists && path.back() == '/') return error(os_error_text(EISDIR));
   if (auto free = check_path_free(connection, path); !free) return free;
+  // A pipe, a socket or a deleted file that only a link of the kernel's reaches has no folder
+  // a new file could be put in.
+  const bool through_link = is_link_to_no_path(path);
+  if (through_link && !exists) return error(os_error_text(ENOENT));
 
-  if (exists && !S_ISREG(old.st_mode)) {
+  if (exists && (!S_ISREG(old.st_mode) || through_link)) {
     // A device or a pipe: written as it stands, as a user who names one expects.
     out.fd = retry_open(AT_FDCWD, path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (out.fd < 0) return error(os_error_text(errno));
     out.committed = true;
+    // A file is emptied first, as writing over it in place would otherwise keep its tail.
+    struct stat now;
+    if (::fstat(out.fd, &now) == 0 && S_ISREG(now.st_mode) && ::ftruncate(out.fd, 0) != 0) {
+      return error(os_error_text(errno));
+    }
     return ok_status();
   }
   // The old file must be writable, as it was when the export wrote into it: the rename alone

@@ -7,7 +7,9 @@
 // in place (O_TMPFILE), so a process that ends midway leaves nothing behind; elsewhere it has a
 // hidden name beside the target, locked while in use, which a later export to the same target
 // removes once no process holds it. A target that exists and is not a regular file (a device,
-// a named pipe) can't be replaced, and is written in place.
+// a named pipe) can't be replaced, and is written in place; so is a file that only a link of
+// the kernel's reaches (a pipe or a deleted file at /proc/self/fd/N), through that link, a
+// regular one emptied first.
 //
 // The new file takes the old file's permission bits (and, where allowed, its owner and group),
 // or 0666 less the process's umask when there was none.
