@@ -1,7 +1,8 @@
 import { useState } from "react";
-import { Col, Form, Modal, Row } from "react-bootstrap";
+import { Col, Form, Row } from "react-bootstrap";
 import { Icon } from "./Icon";
 import { dialogNumber } from "../logic/stats";
+import { DialogFrame } from "./DialogFrame";
 import { DialogFooter } from "./DialogFooter";
 
 const COLUMNS = 5;
@@ -24,54 +25,53 @@ export function NewSheetDialog({ show, onHide, onCreateSheet }: NewSheetDialogPr
   };
 
   return (
-    <Modal scrollable show={show} onHide={hide} centered>
-      <Modal.Header closeButton>
-        <Modal.Title>
-          <Icon name="table" className="me-2" />
-          新しいシートを作成
-        </Modal.Title>
-      </Modal.Header>
-      <Modal.Body>
-        <Row>
-          <Col>
-            <Form.Group controlId="new-sheet-columns">
-              <Form.Label>カラム数</Form.Label>
-              <Form.Control
-                type="number"
-                min={1}
-                max={50}
-                value={columns}
-                onChange={(e) => setColumns(dialogNumber(e.target.value))}
-              />
-              <Form.Text>1〜50の範囲で指定してください</Form.Text>
-            </Form.Group>
-          </Col>
-          <Col>
-            <Form.Group controlId="new-sheet-rows">
-              <Form.Label>レコード数</Form.Label>
-              <Form.Control
-                type="number"
-                min={1}
-                max={10000}
-                value={rows}
-                onChange={(e) => setRows(dialogNumber(e.target.value))}
-              />
-              <Form.Text>1〜10,000の範囲で指定してください</Form.Text>
-            </Form.Group>
-          </Col>
-        </Row>
-        <div className="text-info mt-3">
-          <Icon name="table" className="me-2" />
-          {columns}列 × {rows}行の空のシートが作成されます
-        </div>
-      </Modal.Body>
-      <DialogFooter
-        onClose={hide}
-        onConfirm={() => onCreateSheet(columns, rows)}
-        confirmIcon="plus"
-        confirmLabel="作成"
-        confirmDisabled={columns < 1 || rows < 1}
-      />
-    </Modal>
+    <DialogFrame
+      show={show}
+      onHide={hide}
+      icon="table"
+      title="新しいシートを作成"
+      footer={
+        <DialogFooter
+          onClose={hide}
+          onConfirm={() => onCreateSheet(columns, rows)}
+          confirmIcon="plus"
+          confirmLabel="作成"
+          confirmDisabled={columns < 1 || rows < 1}
+        />
+      }
+    >
+      <Row>
+        <Col>
+          <Form.Group controlId="new-sheet-columns">
+            <Form.Label>カラム数</Form.Label>
+            <Form.Control
+              type="number"
+              min={1}
+              max={50}
+              value={columns}
+              onChange={(e) => setColumns(dialogNumber(e.target.value))}
+            />
+            <Form.Text>1〜50の範囲で指定してください</Form.Text>
+          </Form.Group>
+        </Col>
+        <Col>
+          <Form.Group controlId="new-sheet-rows">
+            <Form.Label>レコード数</Form.Label>
+            <Form.Control
+              type="number"
+              min={1}
+              max={10000}
+              value={rows}
+              onChange={(e) => setRows(dialogNumber(e.target.value))}
+            />
+            <Form.Text>1〜10,000の範囲で指定してください</Form.Text>
+          </Form.Group>
+        </Col>
+      </Row>
+      <div className="text-info mt-3">
+        <Icon name="table" className="me-2" />
+        {columns}列 × {rows}行の空のシートが作成されます
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Card, Col, Form, Modal, Row } from "react-bootstrap";
+import { Card, Col, Form, Row } from "react-bootstrap";
 import { CardTitle } from "../components/CardTitle";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
@@ -11,6 +11,7 @@ import {
   type ExportEncoding,
   type ExportSettings,
 } from "./export_settings";
+import { DialogFrame } from "../components/DialogFrame";
 import { DialogFooter } from "../components/DialogFooter";
 
 export type ExportDialogProps = {
@@ -25,130 +26,137 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
   const set = (patch: Partial<ExportSettings>) => setSettings((s) => ({ ...s, ...patch }));
 
   return (
-    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="export-dialog">
-      <Modal.Header closeButton>
-        <Modal.Title>
-          <Icon name="file-export" className="me-2" />
-          CSVエクスポート設定
-        </Modal.Title>
-      </Modal.Header>
-      <Modal.Body>
-        <Row className="g-3">
-          <Col md={6}>
-            <Card className="h-100">
-              <CardTitle icon="globe" title="文字エンコーディング" />
-              <Card.Body>
-                <Form.Group controlId="export-encoding">
-                  <Form.Label>文字コード</Form.Label>
-                  <Form.Select
-                    value={settings.encoding}
-                    onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
-                  >
-                    <SelectOptions items={ENCODINGS} />
-                  </Form.Select>
-                </Form.Group>
-                {settings.encoding === "UTF-8" && (
-                  <>
-                    <hr />
-                    <div className="d-flex justify-content-between align-items-center">
-                      <div>
-                        <Form.Label htmlFor="bom-switch" className="mb-0">
-                          BOM付与
-                        </Form.Label>
-                        <div className="form-text mt-0">バイトオーダーマークを付与</div>
-                      </div>
-                      <Form.Check
-                        type="switch"
-                        id="bom-switch"
-                        checked={settings.bom}
-                        onChange={(e) => set({ bom: e.target.checked })}
-                      />
-                    </div>
-                  </>
-                )}
-              </Card.Body>
-            </Card>
-          </Col>
-          <Col md={6}>
-            <Card className="h-100">
-              <CardTitle icon="code" title="フォーマット設定" />
-              <Card.Body>
-                <Form.Group controlId="export-line-ending">
-                  <Form.Label>改行コード</Form.Label>
-                  <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
-                    <SelectOptions items={LINE_ENDINGS} />
-                  </Form.Select>
-                </Form.Group>
-                <hr />
-                <div className="d-flex justify-content-between align-items-center mb-3">
-                  <div>
-                    <Form.Label htmlFor="quote-switch" className="mb-0">
-                      <Icon name="quote-right" className="me-2" />
-                      クオート囲み
-                    </Form.Label>
-                    <div className="form-text mt-0">すべての値をダブルクオートで囲む</div>
-                  </div>
-                  <Form.Check
-                    type="switch"
-                    id="quote-switch"
-                    checked={settings.quoteAll}
-                    onChange={(e) => set({ quoteAll: e.target.checked })}
+    <DialogFrame
+      show={isShow}
+      onHide={onClose}
+      icon="file-export"
+      title="CSVエクスポート設定"
+      wide
+      className="export-dialog"
+      footer={
+        <DialogFooter
+          onClose={onClose}
+          onConfirm={() => onExport(exportResult(settings))}
+          confirmIcon="download"
+          confirmLabel="エクスポート"
+          confirmVariant="success"
+        />
+      }
+    >
+      <Row className="g-3">
+        <Col md={6}>
+          <Card className="h-100">
+            <CardTitle icon="globe" title="文字エンコーディング" />
+            <Card.Body>
+              <Form.Group controlId="export-encoding">
+                <Form.Label>文字コード</Form.Label>
+                <Form.Select
+                  value={settings.encoding}
+                  onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
+                >
+                  <SelectOptions items={ENCODINGS} />
+                </Form.Select>
+              </Form.Group>
+              {settings.encoding === "UTF-8" && (
+                <>
+                  <hr />
+                  <SwitchRow
+                    id="bom-switch"
+                    label="BOM付与"
+                    help="バイトオーダーマークを付与"
+                    checked={settings.bom}
+                    onChange={(on) => set({ bom: on })}
                   />
+                </>
+              )}
+            </Card.Body>
+          </Card>
+        </Col>
+        <Col md={6}>
+          <Card className="h-100">
+            <CardTitle icon="code" title="フォーマット設定" />
+            <Card.Body>
+              <Form.Group controlId="export-line-ending">
+                <Form.Label>改行コード</Form.Label>
+                <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
+                  <SelectOptions items={LINE_ENDINGS} />
+                </Form.Select>
+              </Form.Group>
+              <hr />
+              <SwitchRow
+                id="quote-switch"
+                className="mb-3"
+                icon="quote-right"
+                label="クオート囲み"
+                help="すべての値をダブルクオートで囲む"
+                checked={settings.quoteAll}
+                onChange={(on) => set({ quoteAll: on })}
+              />
+              <SwitchRow
+                id="escape-switch"
+                icon="arrows-up-down"
+                label="改行エスケープ"
+                help="セル内改行を\nでエスケープ"
+                checked={settings.escapeNewline}
+                onChange={(on) => set({ escapeNewline: on })}
+              />
+            </Card.Body>
+          </Card>
+        </Col>
+        <Col xs={12}>
+          <Card>
+            <CardTitle icon="download" title="出力オプション" />
+            <Card.Body className="d-flex justify-content-between align-items-center">
+              <div>
+                <Form.Label htmlFor="all-switch" className="mb-0">
+                  {settings.all ? (
+                    <Icon name="toggle-on" className="text-success me-2" />
+                  ) : (
+                    <Icon name="toggle-off" className="text-secondary me-2" />
+                  )}
+                  全件出力
+                </Form.Label>
+                <div className="form-text mt-0">
+                  {settings.all ? "すべてのデータを出力" : "現在表示中のデータのみ出力"}
                 </div>
-                <div className="d-flex justify-content-between align-items-center">
-                  <div>
-                    <Form.Label htmlFor="escape-switch" className="mb-0">
-                      <Icon name="arrows-up-down" className="me-2" />
-                      改行エスケープ
-                    </Form.Label>
-                    <div className="form-text mt-0">セル内改行を\nでエスケープ</div>
-                  </div>
-                  <Form.Check
-                    type="switch"
-                    id="escape-switch"
-                    checked={settings.escapeNewline}
-                    onChange={(e) => set({ escapeNewline: e.target.checked })}
-                  />
-                </div>
-              </Card.Body>
-            </Card>
-          </Col>
-          <Col xs={12}>
-            <Card>
-              <CardTitle icon="download" title="出力オプション" />
-              <Card.Body className="d-flex justify-content-between align-items-center">
-                <div>
-                  <Form.Label htmlFor="all-switch" className="mb-0">
-                    {settings.all ? (
-                      <Icon name="toggle-on" className="text-success me-2" />
-                    ) : (
-                      <Icon name="toggle-off" className="text-secondary me-2" />
-                    )}
-                    全件出力
-                  </Form.Label>
-                  <div className="form-text mt-0">
-                    {settings.all ? "すべてのデータを出力" : "現在表示中のデータのみ出力"}
-                  </div>
-                </div>
-                <Form.Check
-                  type="switch"
-                  id="all-switch"
-                  className="fs-4"
-                  checked={settings.all}
-                  onChange={(e) => set({ all: e.target.checked })}
-                />
-              </Card.Body>
-            </Card>
-          </Col>
-        </Row>
-      </Modal.Body>
-      <DialogFooter
-        onClose={onClose}
-        onConfirm={() => onExport(exportResult(settings))}
-        confirmIcon="download"
-        confirmLabel="エクスポート"
-        confirmVariant="success"
-      />
-    </Modal>
+              </div>
+              <Form.Check
+                type="switch"
+                id="all-switch"
+                className="fs-4"
+                checked={settings.all}
+                onChange={(e) => set({ all: e.target.checked })}
+              />
+            </Card.Body>
+          </Card>
+        </Col>
+      </Row>
+    </DialogFrame>
+  );
+}
+
+type SwitchRowProps = {
+  id: string;
+  icon?: string;
+  label: string;
+  help: string;
+  checked: boolean;
+  onChange: (on: boolean) => void;
+  className?: string;
+};
+
+// One setting that is on or off: its label and what it does at the left, its switch at the right.
+function SwitchRow({ id, icon, label, help, checked, onChange, className }: SwitchRowProps) {
+  return (
+    <div className={"d-flex justify-content-between align-items-center" + (className ? " " + className : "")}>
+      <div>
+        <Form.Label htmlFor={id} className="mb-0">
+          {icon && <Icon name={icon} className="me-2" />}
+          {label}
+        </Form.Label>
+        <div className="form-text mt-0">{help}</div>
+      </div>
+      <Form.Check type="switch" id={id} checked={checked} onChange={(e) => onChange(e.target.checked)} />
+    </div>
   );
 }

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Badge, Button, Card, Col, Form, InputGroup, Modal, Row } from "react-bootstrap";
+import { Badge, Button, Card, Col, Form, InputGroup, Row } from "react-bootstrap";
 import { CardTitle } from "../components/CardTitle";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
@@ -14,6 +14,7 @@ import {
   type CompareType,
   type DialogOrder,
 } from "./sort_filter";
+import { DialogFrame } from "../components/DialogFrame";
 import { DialogFooter } from "../components/DialogFooter";
 
 export type SortFilterDialogProps = {
@@ -52,157 +53,158 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
   const remove = (at: number) => setConditions((list) => list.filter((_, i) => i !== at));
 
   return (
-    <Modal scrollable show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sort-filter-dialog">
-      <Modal.Header closeButton>
-        <Modal.Title>
-          <Icon name="filter" className="me-2" />
-          {column?.name ?? ""} - 並べ替え・フィルタ
-        </Modal.Title>
-      </Modal.Header>
-      <Modal.Body>
-        <Row className="g-3">
-          <Col md={5}>
-            <Card className="h-100">
-              <CardTitle
-                icon="sort"
-                title="並べ替え"
-                aside={
-                  <>
-                    {order === "asc" && (
-                      <Badge bg="success">
-                        <Icon name="arrow-up" className="me-1" />
-                        昇順
-                      </Badge>
-                    )}
-                    {order === "desc" && (
-                      <Badge bg="danger">
-                        <Icon name="arrow-down" className="me-1" />
-                        降順
-                      </Badge>
-                    )}
-                  </>
-                }
-              />
-              <Card.Body>
-                <Form.Group className="mb-3" controlId="sort-order">
-                  <Form.Label>
-                    {orderIcon(order)}
-                    順序
-                  </Form.Label>
-                  <Form.Select value={order} onChange={(e) => setOrder(e.target.value as DialogOrder)}>
-                    <SelectOptions items={SORT_ORDERS} />
+    <DialogFrame
+      show={isShow}
+      onHide={onClose}
+      icon="filter"
+      title={`${column?.name ?? ""} - 並べ替え・フィルタ`}
+      wide
+      className="sort-filter-dialog"
+      footer={
+        <DialogFooter
+          onClose={onClose}
+          onConfirm={() => onApply(order, type, conditions)}
+          confirmIcon="check"
+          confirmLabel="適用"
+        />
+      }
+    >
+      <Row className="g-3">
+        <Col md={5}>
+          <Card className="h-100">
+            <CardTitle
+              icon="sort"
+              title="並べ替え"
+              aside={
+                <>
+                  {order === "asc" && (
+                    <Badge bg="success">
+                      <Icon name="arrow-up" className="me-1" />
+                      昇順
+                    </Badge>
+                  )}
+                  {order === "desc" && (
+                    <Badge bg="danger">
+                      <Icon name="arrow-down" className="me-1" />
+                      降順
+                    </Badge>
+                  )}
+                </>
+              }
+            />
+            <Card.Body>
+              <Form.Group className="mb-3" controlId="sort-order">
+                <Form.Label>
+                  {orderIcon(order)}
+                  順序
+                </Form.Label>
+                <Form.Select value={order} onChange={(e) => setOrder(e.target.value as DialogOrder)}>
+                  <SelectOptions items={SORT_ORDERS} />
+                </Form.Select>
+              </Form.Group>
+              {order !== "none" && (
+                <Form.Group controlId="sort-type">
+                  <Form.Label>比較方法</Form.Label>
+                  <Form.Select value={type} onChange={(e) => setType(e.target.value as SortType)}>
+                    <SelectOptions items={SORT_TYPES} />
                   </Form.Select>
+                  <Form.Text>データの種類に応じて選択してください</Form.Text>
                 </Form.Group>
-                {order !== "none" && (
-                  <Form.Group controlId="sort-type">
-                    <Form.Label>比較方法</Form.Label>
-                    <Form.Select value={type} onChange={(e) => setType(e.target.value as SortType)}>
-                      <SelectOptions items={SORT_TYPES} />
-                    </Form.Select>
-                    <Form.Text>データの種類に応じて選択してください</Form.Text>
-                  </Form.Group>
-                )}
-              </Card.Body>
-            </Card>
-          </Col>
-          <Col md={7}>
-            <Card className="h-100">
-              <CardTitle
-                icon="filter"
-                title="フィルタ条件"
-                aside={
-                  <>
-                    {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
-                  </>
-                }
-              />
-              <Card.Body>
-                {conditions.length === 0 ? (
-                  <div className="text-center py-4">
-                    <Icon name="filter" className="fa-3x text-muted opacity-25 mb-3" />
-                    <p className="text-muted">フィルタ条件が設定されていません</p>
-                    <Button variant="outline-primary" onClick={add}>
-                      <Icon name="plus" className="me-2" />
-                      最初の条件を追加
-                    </Button>
-                  </div>
-                ) : (
-                  <>
-                    {conditions.map((c, i) => (
-                      <div
-                        key={i}
-                        className={`filter-condition border rounded p-2 mb-2 ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
-                      >
-                        <div className="d-flex justify-content-between align-items-center mb-2">
-                          <strong>条件 {i + 1}</strong>
-                          <Button
-                            variant="outline-danger"
+              )}
+            </Card.Body>
+          </Card>
+        </Col>
+        <Col md={7}>
+          <Card className="h-100">
+            <CardTitle
+              icon="filter"
+              title="フィルタ条件"
+              aside={
+                <>
+                  {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
+                </>
+              }
+            />
+            <Card.Body>
+              {conditions.length === 0 ? (
+                <div className="text-center py-4">
+                  <Icon name="filter" className="fa-3x text-muted opacity-25 mb-3" />
+                  <p className="text-muted">フィルタ条件が設定されていません</p>
+                  <Button variant="outline-primary" onClick={add}>
+                    <Icon name="plus" className="me-2" />
+                    最初の条件を追加
+                  </Button>
+                </div>
+              ) : (
+                <>
+                  {conditions.map((c, i) => (
+                    <div
+                      key={i}
+                      className={`filter-condition border rounded p-2 mb-2 ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
+                    >
+                      <div className="d-flex justify-content-between align-items-center mb-2">
+                        <strong>条件 {i + 1}</strong>
+                        <Button
+                          variant="outline-danger"
+                          size="sm"
+                          aria-label={`条件 ${i + 1} を削除`}
+                          onClick={() => remove(i)}
+                        >
+                          <Icon name="trash" />
+                        </Button>
+                      </div>
+                      <Row className="g-2">
+                        <Col sm={6}>
+                          <Form.Label className="small mb-1">演算子</Form.Label>
+                          <Form.Select
                             size="sm"
-                            aria-label={`条件 ${i + 1} を削除`}
-                            onClick={() => remove(i)}
+                            aria-label="演算子"
+                            value={c.operator}
+                            onChange={(e) => change(i, { operator: e.target.value as FilterOperator })}
                           >
-                            <Icon name="trash" />
-                          </Button>
-                        </div>
-                        <Row className="g-2">
-                          <Col sm={6}>
-                            <Form.Label className="small mb-1">演算子</Form.Label>
+                            <SelectOptions items={OPERATORS} />
+                          </Form.Select>
+                        </Col>
+                        <Col sm={6}>
+                          <Form.Label className="small mb-1">値</Form.Label>
+                          <InputGroup size="sm">
+                            <InputGroup.Text>
+                              <Icon name={operatorIcon(c.operator)} />
+                            </InputGroup.Text>
+                            <Form.Control
+                              aria-label="値"
+                              placeholder="検索値を入力"
+                              value={c.value}
+                              onChange={(e) => change(i, { value: e.target.value })}
+                            />
+                          </InputGroup>
+                        </Col>
+                        {(c.operator === ">" || c.operator === "<") && (
+                          <Col sm={12}>
+                            <Form.Label className="small mb-1">比較方法</Form.Label>
                             <Form.Select
                               size="sm"
-                              aria-label="演算子"
-                              value={c.operator}
-                              onChange={(e) => change(i, { operator: e.target.value as FilterOperator })}
+                              aria-label="比較方法"
+                              value={c.compareType ?? "real"}
+                              onChange={(e) => change(i, { compareType: e.target.value as CompareType })}
                             >
-                              <SelectOptions items={OPERATORS} />
+                              <SelectOptions items={COMPARE_TYPES} />
                             </Form.Select>
                           </Col>
-                          <Col sm={6}>
-                            <Form.Label className="small mb-1">値</Form.Label>
-                            <InputGroup size="sm">
-                              <InputGroup.Text>
-                                <Icon name={operatorIcon(c.operator)} />
-                              </InputGroup.Text>
-                              <Form.Control
-                                aria-label="値"
-                                placeholder="検索値を入力"
-                                value={c.value}
-                                onChange={(e) => change(i, { value: e.target.value })}
-                              />
-                            </InputGroup>
-                          </Col>
-                          {(c.operator === ">" || c.operator === "<") && (
-                            <Col sm={12}>
-                              <Form.Label className="small mb-1">比較方法</Form.Label>
-                              <Form.Select
-                                size="sm"
-                                aria-label="比較方法"
-                                value={c.compareType ?? "real"}
-                                onChange={(e) => change(i, { compareType: e.target.value as CompareType })}
-                              >
-                                <SelectOptions items={COMPARE_TYPES} />
-                              </Form.Select>
-                            </Col>
-                          )}
-                        </Row>
-                      </div>
-                    ))}
-                    <Button variant="outline-primary" size="sm" onClick={add}>
-                      <Icon name="plus" className="me-2" />
-                      条件を追加
-                    </Button>
-                  </>
-                )}
-              </Card.Body>
-            </Card>
-          </Col>
-        </Row>
-      </Modal.Body>
-      <DialogFooter
-        onClose={onClose}
-        onConfirm={() => onApply(order, type, conditions)}
-        confirmIcon="check"
-        confirmLabel="適用"
-      />
-    </Modal>
+                        )}
+                      </Row>
+                    </div>
+                  ))}
+                  <Button variant="outline-primary" size="sm" onClick={add}>
+                    <Icon name="plus" className="me-2" />
+                    条件を追加
+                  </Button>
+                </>
+              )}
+            </Card.Body>
+          </Card>
+        </Col>
+      </Row>
+    </DialogFrame>
   );
 }
