@@ -41,37 +41,55 @@ export function NewSheetDialog({ show, onHide, onCreateSheet }: NewSheetDialogPr
       }
     >
       <Row>
-        <Col>
-          <Form.Group controlId="new-sheet-columns">
-            <Form.Label>カラム数</Form.Label>
-            <Form.Control
-              type="number"
-              min={1}
-              max={50}
-              value={columns}
-              onChange={(e) => setColumns(dialogNumber(e.target.value))}
-            />
-            <Form.Text>1〜50の範囲で指定してください</Form.Text>
-          </Form.Group>
-        </Col>
-        <Col>
-          <Form.Group controlId="new-sheet-rows">
-            <Form.Label>レコード数</Form.Label>
-            <Form.Control
-              type="number"
-              min={1}
-              max={10000}
-              value={rows}
-              onChange={(e) => setRows(dialogNumber(e.target.value))}
-            />
-            <Form.Text>1〜10,000の範囲で指定してください</Form.Text>
-          </Form.Group>
-        </Col>
+        <NumberField
+          id="new-sheet-columns"
+          label="カラム数"
+          max={50}
+          hint="1〜50の範囲で指定してください"
+          value={columns}
+          onChange={setColumns}
+        />
+        <NumberField
+          id="new-sheet-rows"
+          label="レコード数"
+          max={10000}
+          hint="1〜10,000の範囲で指定してください"
+          value={rows}
+          onChange={setRows}
+        />
       </Row>
       <div className="text-info mt-3">
         <Icon name="table" className="me-2" />
         {columns}列 × {rows}行の空のシートが作成されます
       </div>
     </DialogFrame>
+  );
+}
+
+type NumberFieldProps = {
+  id: string;
+  label: string;
+  max: number;
+  hint: string;
+  value: number;
+  onChange: (value: number) => void;
+};
+
+// A count from 1 to `max`, as typed: the dialog reads what the field holds (dialogNumber).
+function NumberField({ id, label, max, hint, value, onChange }: NumberFieldProps) {
+  return (
+    <Col>
+      <Form.Group controlId={id}>
+        <Form.Label>{label}</Form.Label>
+        <Form.Control
+          type="number"
+          min={1}
+          max={max}
+          value={value}
+          onChange={(e) => onChange(dialogNumber(e.target.value))}
+        />
+        <Form.Text>{hint}</Form.Text>
+      </Form.Group>
+    </Col>
   );
 }

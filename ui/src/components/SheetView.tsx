@@ -15,7 +15,7 @@ import { changeLogGrid } from "../sheet/grid_log";
 import { headerHtml, selectedValues } from "../sheet/grid_parts";
 import { escapeHtml } from "../sheet/html_text";
 import { moveColumns } from "../sheet/column_move";
-import { type Grid, createGrid } from "../sheet/grid_type";
+import { type Grid, SHARED_GRID_SETTINGS, createGrid } from "../sheet/grid_type";
 import {
   PAGE_SIZES,
   lastOffset,
@@ -125,12 +125,7 @@ export function SheetView({ file, setFiles, setStatus, onOpenSortFilter, onOpenS
         copyPaste: true,
         minCols: 1,
         minRows: 1,
-        outsideClickDeselects: false,
-        autoWrapRow: false,
-        autoWrapCol: false,
-        wordWrap: false,
-        trimWhitespace: false,
-        renderAllRows: false,
+        ...SHARED_GRID_SETTINGS,
         width: "100%",
         height: "100%",
         afterGetColHeader: (col: number, th: HTMLElement) => {

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import "handsontable/dist/handsontable.full.css";
 // The same build of the grid as the sheet view's, so the page carries one copy of it.
-import { type Grid, createGrid } from "../sheet/grid_type";
+import { type Grid, SHARED_GRID_SETTINGS, createGrid } from "../sheet/grid_type";
 import type { Rows } from "./console_state";
 
 // The grid's area: the window's width, and its height less the header, the tab bar and the
@@ -36,12 +36,7 @@ function resultGridSettings(data: Rows, reserved: number): Record<string, unknow
     manualRowMove: false,
     minRows: 1,
     minCols: 1,
-    outsideClickDeselects: false,
-    autoWrapRow: false,
-    autoWrapCol: false,
-    wordWrap: false,
-    trimWhitespace: false,
-    renderAllRows: false,
+    ...SHARED_GRID_SETTINGS,
   };
 }
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Card, Col, Form, Row } from "react-bootstrap";
-import { CardTitle } from "../components/CardTitle";
+import { Form, Row } from "react-bootstrap";
+import { DialogCard } from "../components/DialogCard";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
 import {
@@ -44,92 +44,83 @@ export function ExportDialog({ isShow, onClose, onExport }: ExportDialogProps) {
       }
     >
       <Row className="g-3">
-        <Col md={6}>
-          <Card className="h-100">
-            <CardTitle icon="globe" title="文字エンコーディング" />
-            <Card.Body>
-              <Form.Group controlId="export-encoding">
-                <Form.Label>文字コード</Form.Label>
-                <Form.Select
-                  value={settings.encoding}
-                  onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
-                >
-                  <SelectOptions items={ENCODINGS} />
-                </Form.Select>
-              </Form.Group>
-              {settings.encoding === "UTF-8" && (
-                <>
-                  <hr />
-                  <SwitchRow
-                    id="bom-switch"
-                    label="BOM付与"
-                    help="バイトオーダーマークを付与"
-                    checked={settings.bom}
-                    onChange={(on) => set({ bom: on })}
-                  />
-                </>
-              )}
-            </Card.Body>
-          </Card>
-        </Col>
-        <Col md={6}>
-          <Card className="h-100">
-            <CardTitle icon="code" title="フォーマット設定" />
-            <Card.Body>
-              <Form.Group controlId="export-line-ending">
-                <Form.Label>改行コード</Form.Label>
-                <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
-                  <SelectOptions items={LINE_ENDINGS} />
-                </Form.Select>
-              </Form.Group>
+        <DialogCard md={6} icon="globe" title="文字エンコーディング">
+          <Form.Group controlId="export-encoding">
+            <Form.Label>文字コード</Form.Label>
+            <Form.Select
+              value={settings.encoding}
+              onChange={(e) => set({ encoding: e.target.value as ExportEncoding })}
+            >
+              <SelectOptions items={ENCODINGS} />
+            </Form.Select>
+          </Form.Group>
+          {settings.encoding === "UTF-8" && (
+            <>
               <hr />
               <SwitchRow
-                id="quote-switch"
-                className="mb-3"
-                icon="quote-right"
-                label="クオート囲み"
-                help="すべての値をダブルクオートで囲む"
-                checked={settings.quoteAll}
-                onChange={(on) => set({ quoteAll: on })}
+                id="bom-switch"
+                label="BOM付与"
+                help="バイトオーダーマークを付与"
+                checked={settings.bom}
+                onChange={(on) => set({ bom: on })}
               />
-              <SwitchRow
-                id="escape-switch"
-                icon="arrows-up-down"
-                label="改行エスケープ"
-                help="セル内改行を\nでエスケープ"
-                checked={settings.escapeNewline}
-                onChange={(on) => set({ escapeNewline: on })}
-              />
-            </Card.Body>
-          </Card>
-        </Col>
-        <Col xs={12}>
-          <Card>
-            <CardTitle icon="download" title="出力オプション" />
-            <Card.Body className="d-flex justify-content-between align-items-center">
-              <div>
-                <Form.Label htmlFor="all-switch" className="mb-0">
-                  {settings.all ? (
-                    <Icon name="toggle-on" className="text-success me-2" />
-                  ) : (
-                    <Icon name="toggle-off" className="text-secondary me-2" />
-                  )}
-                  全件出力
-                </Form.Label>
-                <div className="form-text mt-0">
-                  {settings.all ? "すべてのデータを出力" : "現在表示中のデータのみ出力"}
-                </div>
-              </div>
-              <Form.Check
-                type="switch"
-                id="all-switch"
-                className="fs-4"
-                checked={settings.all}
-                onChange={(e) => set({ all: e.target.checked })}
-              />
-            </Card.Body>
-          </Card>
-        </Col>
+            </>
+          )}
+        </DialogCard>
+        <DialogCard md={6} icon="code" title="フォーマット設定">
+          <Form.Group controlId="export-line-ending">
+            <Form.Label>改行コード</Form.Label>
+            <Form.Select value={settings.lineEnding} onChange={(e) => set({ lineEnding: e.target.value })}>
+              <SelectOptions items={LINE_ENDINGS} />
+            </Form.Select>
+          </Form.Group>
+          <hr />
+          <SwitchRow
+            id="quote-switch"
+            className="mb-3"
+            icon="quote-right"
+            label="クオート囲み"
+            help="すべての値をダブルクオートで囲む"
+            checked={settings.quoteAll}
+            onChange={(on) => set({ quoteAll: on })}
+          />
+          <SwitchRow
+            id="escape-switch"
+            icon="arrows-up-down"
+            label="改行エスケープ"
+            help="セル内改行を\nでエスケープ"
+            checked={settings.escapeNewline}
+            onChange={(on) => set({ escapeNewline: on })}
+          />
+        </DialogCard>
+        <DialogCard
+          xs={12}
+          fill={false}
+          bodyClassName="d-flex justify-content-between align-items-center"
+          icon="download"
+          title="出力オプション"
+        >
+          <div>
+            <Form.Label htmlFor="all-switch" className="mb-0">
+              {settings.all ? (
+                <Icon name="toggle-on" className="text-success me-2" />
+              ) : (
+                <Icon name="toggle-off" className="text-secondary me-2" />
+              )}
+              全件出力
+            </Form.Label>
+            <div className="form-text mt-0">
+              {settings.all ? "すべてのデータを出力" : "現在表示中のデータのみ出力"}
+            </div>
+          </div>
+          <Form.Check
+            type="switch"
+            id="all-switch"
+            className="fs-4"
+            checked={settings.all}
+            onChange={(e) => set({ all: e.target.checked })}
+          />
+        </DialogCard>
       </Row>
     </DialogFrame>
   );

@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { Button, Card, Col, Form, Row } from "react-bootstrap";
+import { Button, Col, Form, Row } from "react-bootstrap";
 import "./dialogs.css";
-import { CardTitle } from "../components/CardTitle";
+import { DialogCard } from "../components/DialogCard";
 import { Icon } from "../components/Icon";
 import type { SheetEntry } from "../logic/sheets";
 import type { ColumnSetting } from "../sheet/column_settings";
@@ -65,90 +65,82 @@ export function SheetSettingsDialog({ handsontable, isShow, file, columns, onClo
       }
     >
       <Row className="g-3">
-        <Col lg={5}>
-          <Card className="h-100">
-            <CardTitle icon="database" title="テーブル設定" />
-            <Card.Body>
-              <Form.Group controlId="sheet-table-name">
-                <Form.Label>テーブル名</Form.Label>
-                <Form.Control value={table} onChange={(e) => setTable(e.target.value)} />
-              </Form.Group>
-              <hr />
-              <Form.Label>
-                <Icon name="wand-magic" className="me-2" />
-                自動設定
-              </Form.Label>
-              <Button variant="outline-primary" className="w-100" onClick={namesFromFirstRow}>
-                <Icon name="table-columns" className="me-2" />
-                ヘッダー行をカラム名に設定
-              </Button>
-              <Form.Text>最初の行をカラム名として使用します</Form.Text>
-            </Card.Body>
-          </Card>
-        </Col>
-        <Col lg={7}>
-          <Card className="h-100">
-            <CardTitle
-              icon="table-columns"
-              title="カラム設定"
-              aside={
-                <>
-                  <span className="column-count small">{shownCountText(working)}</span>
-                </>
-              }
-            />
-            <Card.Body className="p-0">
-              <Row className="g-0 border-bottom py-2 px-2 small fw-bold text-center text-nowrap">
-                <Col xs={2}>表示</Col>
-                <Col xs={4}>カラム (表示)</Col>
-                <Col xs={2}>カラム (DB)</Col>
-                <Col xs={2}>数値カラム</Col>
-                <Col xs={2}>日付カラム</Col>
+        <DialogCard lg={5} icon="database" title="テーブル設定">
+          <Form.Group controlId="sheet-table-name">
+            <Form.Label>テーブル名</Form.Label>
+            <Form.Control value={table} onChange={(e) => setTable(e.target.value)} />
+          </Form.Group>
+          <hr />
+          <Form.Label>
+            <Icon name="wand-magic" className="me-2" />
+            自動設定
+          </Form.Label>
+          <Button variant="outline-primary" className="w-100" onClick={namesFromFirstRow}>
+            <Icon name="table-columns" className="me-2" />
+            ヘッダー行をカラム名に設定
+          </Button>
+          <Form.Text>最初の行をカラム名として使用します</Form.Text>
+        </DialogCard>
+        <DialogCard
+          lg={7}
+          bodyClassName="p-0"
+          icon="table-columns"
+          title="カラム設定"
+          aside={
+            <>
+              <span className="column-count small">{shownCountText(working)}</span>
+            </>
+          }
+        >
+          <Row className="g-0 border-bottom py-2 px-2 small fw-bold text-center text-nowrap">
+            <Col xs={2}>表示</Col>
+            <Col xs={4}>カラム (表示)</Col>
+            <Col xs={2}>カラム (DB)</Col>
+            <Col xs={2}>数値カラム</Col>
+            <Col xs={2}>日付カラム</Col>
+          </Row>
+          <div className="column-list" style={{ maxHeight: 300, overflowY: "auto" }}>
+            {working.map((c, i) => (
+              <Row
+                key={c.origin}
+                className={`column-line g-0 align-items-center py-1 px-2 small ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
+              >
+                <Col xs={2} className="text-center">
+                  <Form.Check
+                    type="checkbox"
+                    aria-label={`${c.origin} を表示`}
+                    checked={c.enable}
+                    onChange={(e) => change(i, { enable: e.target.checked })}
+                  />
+                </Col>
+                <Col xs={4} className="d-flex align-items-center">
+                  {c.enable ? (
+                    <Icon name="eye" className="text-success me-2" />
+                  ) : (
+                    <Icon name="eye-slash" className="text-secondary me-2" />
+                  )}
+                  <Form.Control
+                    size="sm"
+                    className="border-0 bg-transparent"
+                    aria-label={`${c.origin} の表示名`}
+                    value={c.name}
+                    disabled={!c.enable}
+                    onChange={(e) => change(i, { name: e.target.value })}
+                  />
+                </Col>
+                <Col xs={2} className="text-center" style={selectable}>
+                  {c.origin}
+                </Col>
+                <Col xs={2} className="text-center" style={selectable}>
+                  {c.origin}_real
+                </Col>
+                <Col xs={2} className="text-center" style={selectable}>
+                  {c.origin}_date
+                </Col>
               </Row>
-              <div className="column-list" style={{ maxHeight: 300, overflowY: "auto" }}>
-                {working.map((c, i) => (
-                  <Row
-                    key={c.origin}
-                    className={`column-line g-0 align-items-center py-1 px-2 small ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
-                  >
-                    <Col xs={2} className="text-center">
-                      <Form.Check
-                        type="checkbox"
-                        aria-label={`${c.origin} を表示`}
-                        checked={c.enable}
-                        onChange={(e) => change(i, { enable: e.target.checked })}
-                      />
-                    </Col>
-                    <Col xs={4} className="d-flex align-items-center">
-                      {c.enable ? (
-                        <Icon name="eye" className="text-success me-2" />
-                      ) : (
-                        <Icon name="eye-slash" className="text-secondary me-2" />
-                      )}
-                      <Form.Control
-                        size="sm"
-                        className="border-0 bg-transparent"
-                        aria-label={`${c.origin} の表示名`}
-                        value={c.name}
-                        disabled={!c.enable}
-                        onChange={(e) => change(i, { name: e.target.value })}
-                      />
-                    </Col>
-                    <Col xs={2} className="text-center" style={selectable}>
-                      {c.origin}
-                    </Col>
-                    <Col xs={2} className="text-center" style={selectable}>
-                      {c.origin}_real
-                    </Col>
-                    <Col xs={2} className="text-center" style={selectable}>
-                      {c.origin}_date
-                    </Col>
-                  </Row>
-                ))}
-              </div>
-            </Card.Body>
-          </Card>
-        </Col>
+            ))}
+          </div>
+        </DialogCard>
       </Row>
     </DialogFrame>
   );

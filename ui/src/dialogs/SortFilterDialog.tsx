@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Badge, Button, Card, Col, Form, InputGroup, Row } from "react-bootstrap";
-import { CardTitle } from "../components/CardTitle";
+import { Badge, Button, Col, Form, InputGroup, Row } from "react-bootstrap";
+import { DialogCard } from "../components/DialogCard";
 import { Icon } from "../components/Icon";
 import { SelectOptions } from "../components/SelectOptions";
 import type { ColumnSetting, FilterCondition, FilterOperator, SortType } from "../sheet/column_settings";
@@ -70,140 +70,132 @@ export function SortFilterDialog({ isShow, column, onApply, onClose }: SortFilte
       }
     >
       <Row className="g-3">
-        <Col md={5}>
-          <Card className="h-100">
-            <CardTitle
-              icon="sort"
-              title="並べ替え"
-              aside={
-                <>
-                  {order === "asc" && (
-                    <Badge bg="success">
-                      <Icon name="arrow-up" className="me-1" />
-                      昇順
-                    </Badge>
-                  )}
-                  {order === "desc" && (
-                    <Badge bg="danger">
-                      <Icon name="arrow-down" className="me-1" />
-                      降順
-                    </Badge>
-                  )}
-                </>
-              }
-            />
-            <Card.Body>
-              <Form.Group className="mb-3" controlId="sort-order">
-                <Form.Label>
-                  {orderIcon(order)}
-                  順序
-                </Form.Label>
-                <Form.Select value={order} onChange={(e) => setOrder(e.target.value as DialogOrder)}>
-                  <SelectOptions items={SORT_ORDERS} />
-                </Form.Select>
-              </Form.Group>
-              {order !== "none" && (
-                <Form.Group controlId="sort-type">
-                  <Form.Label>比較方法</Form.Label>
-                  <Form.Select value={type} onChange={(e) => setType(e.target.value as SortType)}>
-                    <SelectOptions items={SORT_TYPES} />
-                  </Form.Select>
-                  <Form.Text>データの種類に応じて選択してください</Form.Text>
-                </Form.Group>
+        <DialogCard
+          md={5}
+          icon="sort"
+          title="並べ替え"
+          aside={
+            <>
+              {order === "asc" && (
+                <Badge bg="success">
+                  <Icon name="arrow-up" className="me-1" />
+                  昇順
+                </Badge>
               )}
-            </Card.Body>
-          </Card>
-        </Col>
-        <Col md={7}>
-          <Card className="h-100">
-            <CardTitle
-              icon="filter"
-              title="フィルタ条件"
-              aside={
-                <>
-                  {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
-                </>
-              }
-            />
-            <Card.Body>
-              {conditions.length === 0 ? (
-                <div className="text-center py-4">
-                  <Icon name="filter" className="fa-3x text-muted opacity-25 mb-3" />
-                  <p className="text-muted">フィルタ条件が設定されていません</p>
-                  <Button variant="outline-primary" onClick={add}>
-                    <Icon name="plus" className="me-2" />
-                    最初の条件を追加
-                  </Button>
-                </div>
-              ) : (
-                <>
-                  {conditions.map((c, i) => (
-                    <div
-                      key={i}
-                      className={`filter-condition border rounded p-2 mb-2 ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
+              {order === "desc" && (
+                <Badge bg="danger">
+                  <Icon name="arrow-down" className="me-1" />
+                  降順
+                </Badge>
+              )}
+            </>
+          }
+        >
+          <Form.Group className="mb-3" controlId="sort-order">
+            <Form.Label>
+              {orderIcon(order)}
+              順序
+            </Form.Label>
+            <Form.Select value={order} onChange={(e) => setOrder(e.target.value as DialogOrder)}>
+              <SelectOptions items={SORT_ORDERS} />
+            </Form.Select>
+          </Form.Group>
+          {order !== "none" && (
+            <Form.Group controlId="sort-type">
+              <Form.Label>比較方法</Form.Label>
+              <Form.Select value={type} onChange={(e) => setType(e.target.value as SortType)}>
+                <SelectOptions items={SORT_TYPES} />
+              </Form.Select>
+              <Form.Text>データの種類に応じて選択してください</Form.Text>
+            </Form.Group>
+          )}
+        </DialogCard>
+        <DialogCard
+          md={7}
+          icon="filter"
+          title="フィルタ条件"
+          aside={
+            <>
+              {conditions.length > 0 && <Badge bg="info">{conditions.length}件の条件</Badge>}
+            </>
+          }
+        >
+          {conditions.length === 0 ? (
+            <div className="text-center py-4">
+              <Icon name="filter" className="fa-3x text-muted opacity-25 mb-3" />
+              <p className="text-muted">フィルタ条件が設定されていません</p>
+              <Button variant="outline-primary" onClick={add}>
+                <Icon name="plus" className="me-2" />
+                最初の条件を追加
+              </Button>
+            </div>
+          ) : (
+            <>
+              {conditions.map((c, i) => (
+                <div
+                  key={i}
+                  className={`filter-condition border rounded p-2 mb-2 ${i % 2 === 0 ? "bg-white" : "bg-light"}`}
+                >
+                  <div className="d-flex justify-content-between align-items-center mb-2">
+                    <strong>条件 {i + 1}</strong>
+                    <Button
+                      variant="outline-danger"
+                      size="sm"
+                      aria-label={`条件 ${i + 1} を削除`}
+                      onClick={() => remove(i)}
                     >
-                      <div className="d-flex justify-content-between align-items-center mb-2">
-                        <strong>条件 {i + 1}</strong>
-                        <Button
-                          variant="outline-danger"
+                      <Icon name="trash" />
+                    </Button>
+                  </div>
+                  <Row className="g-2">
+                    <Col sm={6}>
+                      <Form.Label className="small mb-1">演算子</Form.Label>
+                      <Form.Select
+                        size="sm"
+                        aria-label="演算子"
+                        value={c.operator}
+                        onChange={(e) => change(i, { operator: e.target.value as FilterOperator })}
+                      >
+                        <SelectOptions items={OPERATORS} />
+                      </Form.Select>
+                    </Col>
+                    <Col sm={6}>
+                      <Form.Label className="small mb-1">値</Form.Label>
+                      <InputGroup size="sm">
+                        <InputGroup.Text>
+                          <Icon name={operatorIcon(c.operator)} />
+                        </InputGroup.Text>
+                        <Form.Control
+                          aria-label="値"
+                          placeholder="検索値を入力"
+                          value={c.value}
+                          onChange={(e) => change(i, { value: e.target.value })}
+                        />
+                      </InputGroup>
+                    </Col>
+                    {(c.operator === ">" || c.operator === "<") && (
+                      <Col sm={12}>
+                        <Form.Label className="small mb-1">比較方法</Form.Label>
+                        <Form.Select
                           size="sm"
-                          aria-label={`条件 ${i + 1} を削除`}
-                          onClick={() => remove(i)}
+                          aria-label="比較方法"
+                          value={c.compareType ?? "real"}
+                          onChange={(e) => change(i, { compareType: e.target.value as CompareType })}
                         >
-                          <Icon name="trash" />
-                        </Button>
-                      </div>
-                      <Row className="g-2">
-                        <Col sm={6}>
-                          <Form.Label className="small mb-1">演算子</Form.Label>
-                          <Form.Select
-                            size="sm"
-                            aria-label="演算子"
-                            value={c.operator}
-                            onChange={(e) => change(i, { operator: e.target.value as FilterOperator })}
-                          >
-                            <SelectOptions items={OPERATORS} />
-                          </Form.Select>
-                        </Col>
-                        <Col sm={6}>
-                          <Form.Label className="small mb-1">値</Form.Label>
-                          <InputGroup size="sm">
-                            <InputGroup.Text>
-                              <Icon name={operatorIcon(c.operator)} />
-                            </InputGroup.Text>
-                            <Form.Control
-                              aria-label="値"
-                              placeholder="検索値を入力"
-                              value={c.value}
-                              onChange={(e) => change(i, { value: e.target.value })}
-                            />
-                          </InputGroup>
-                        </Col>
-                        {(c.operator === ">" || c.operator === "<") && (
-                          <Col sm={12}>
-                            <Form.Label className="small mb-1">比較方法</Form.Label>
-                            <Form.Select
-                              size="sm"
-                              aria-label="比較方法"
-                              value={c.compareType ?? "real"}
-                              onChange={(e) => change(i, { compareType: e.target.value as CompareType })}
-                            >
-                              <SelectOptions items={COMPARE_TYPES} />
-                            </Form.Select>
-                          </Col>
-                        )}
-                      </Row>
-                    </div>
-                  ))}
-                  <Button variant="outline-primary" size="sm" onClick={add}>
-                    <Icon name="plus" className="me-2" />
-                    条件を追加
-                  </Button>
-                </>
-              )}
-            </Card.Body>
-          </Card>
-        </Col>
+                          <SelectOptions items={COMPARE_TYPES} />
+                        </Form.Select>
+                      </Col>
+                    )}
+                  </Row>
+                </div>
+              ))}
+              <Button variant="outline-primary" size="sm" onClick={add}>
+                <Icon name="plus" className="me-2" />
+                条件を追加
+              </Button>
+            </>
+          )}
+        </DialogCard>
       </Row>
     </DialogFrame>
   );

@@ -23,6 +23,18 @@ export type Grid = {
   undoRedo?: { doneActions: unknown[]; undoneActions: unknown[]; clear(): void };
 };
 
+// What the sheet's grid and the console's share: a click beside the grid keeps its selection;
+// the keys stop at the grid's edges; a cell's text shows on one line and is stored untrimmed;
+// only the rows in view are drawn.
+export const SHARED_GRID_SETTINGS = {
+  outsideClickDeselects: false,
+  autoWrapRow: false,
+  autoWrapCol: false,
+  wordWrap: false,
+  trimWhitespace: false,
+  renderAllRows: false,
+} as const;
+
 export function createGrid(el: HTMLElement, settings: Record<string, unknown>): Grid {
   const grid = new Handsontable(el, settings) as unknown as Grid;
   readPastedTablesAsText(grid);
